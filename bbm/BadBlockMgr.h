@@ -1,0 +1,177 @@
+// The scheme interface and base class of every bad block handling scheme,
+// with the scheme registry.
+#pragma once
+#include "AlgTypes.h"
+#include "ProgAPI.h"
+
+struct BB_SCHEME_PARAMS {
+    u32 dev_blocks;
+    u32 img_blocks;
+    u32 pages_per_blk;
+    u32 blk_bad_max;
+    u32 page_size;  // main area, bus words
+    u32 spare_sz;   // spare area, bus words
+    FlashProgAPI* api_p;
+    u8 dev_width;   // bits
+    u32 die_start;
+    u32 die_img_start;
+    u32 die_end;
+    u32 die_img_end;
+    u32 dev_user_max;
+};
+
+struct BadBlkTable {
+    u32 bad_blk;
+    u32 repl_blk;
+};
+
+class BadBlockMgr;
+using BBSchemeQueryFn = bool (*)(BB_SUPPORT_QUERY_E q, void** out);
+using BBSchemeCtrFn = BadBlockMgr* (*)(BB_SCHEME_PARAMS* params);
+
+class BadBlockMgr {
+public:
+    BadBlockMgr(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 page_size, u32 spare_sz,
+                FlashProgAPI* api, u8 dev_width, u32 die_start, u32 die_img_start, u32 die_end, u32 die_img_end,
+                u32 dev_user_max, u32 bb_mark_offset);
+
+    // Slots 1 to 39, in the engine's fixed order.
+    virtual void Initialize();
+    virtual void BlockNumTranslate(u32 log, u32 phys[4]) = 0;
+    virtual u32 NumBlocksProgGet() = 0;
+    virtual u32 NumBlocksReadGet() = 0;
+    virtual u32 NumWordsProgPerPageGet(u32 blk, u32 page);
+    virtual u32 NumWordsReadPerPageGet(u32 blk, u32 page);
+    virtual u32 PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info);
+    virtual u32 PageDataGetRead(u32 blk, u32 page, u8*& dst, ImagePageInfo& info);
+    virtual u32 ReportBadBlock(u16 dutMask, u32 blk);
+    virtual u32 ReportBackBadBlock(u8* info);
+    virtual void NewDevicesNotify();
+    virtual u32 BadBlocksReadNotify();
+    virtual void NewImageDataNotify();
+    virtual u32 GetBadBlockMarkOffset();
+    virtual void PostBadBlockInfo();
+    virtual int GetBlocksToMarkBad(int* count, u32** lists, u8* pattern, int* patternLen);
+    virtual void CleanUpGetBlocksToMarkBad(int* count, u32** lists);
+    virtual u32 FillBadBlocksWithZeros();
+    virtual u32 EraseBadBlockBeforeFillWithZeros();
+    virtual u32 HasSpecialBBmark();
+    virtual u16* GetSpecialBBmark();
+    virtual u32 GetNumBlocksPreProg();
+    virtual int GetPreProgBlock(u32 n, u32* blk);
+    virtual void BlockNumTranslate_Skip(u32 log, u32 phys[4], u32 start);
+    virtual void BBMgr_SwapEndian(u8* src, u32 count, u8* dst, u8 width);
+    virtual u32 BBMDisturbBlankCheck();
+    virtual void BBTable_Flexmemcpy(u8* dst, const u8* src, u32 n, u8 width);
+    virtual u32 BB_QueryStyle();
+    virtual u32 BB_InitialHandleBBMark();
+    virtual u32 BB_MarkQueryPage(int n, int blk, int& page, u16* expected, u16* mask);
+    virtual u32 BB_MarkAnalyzePageResult(int n, int blk, u16* result);
+    virtual u32 BB_MarkGetNumPages(int blk);
+    virtual u32 BB_TableQueryPage(int n, int& blk, int& page);
+    virtual u32 BB_TableAnalyzeResult(int n, u16** data);
+    virtual u32 BB_TableGetNumPages();
+    virtual u32 BB_GetBadBlockInfo(u8* info);
+    virtual u32 GetPIValue(u32* value, u32 n);
+    virtual u8 QueryExpOnChipECCState(int blk);
+    virtual ~BadBlockMgr();
+
+    // Placement in the aligned-buffer arena.
+    static void* operator new(std::size_t size, ALIGNED_BUF_E tag);
+    static void operator delete(void* p, ALIGNED_BUF_E tag);
+    static void operator delete(void*) {}
+    void DeleteObj();
+
+    static u32 SocketNumChange(u32 n) { return 5 - n; }
+    u32 SFValueGetPrivate(const char* name, u32* value, u16 line, const char* file);
+    void UserDataSizeCheck(u32 size);
+    void MgrLogMsg(const char* text, int len);
+
+    // Registry and creation.
+    static constexpr int kMaxSchemes = 256;
+    static int AddBBScheme(BBSchemeQueryFn fn);
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params, const char* key);
+    static int GetAllBBSchemes();
+    static bool GetBBSchemeCallBack(int id, BBSchemeQueryFn* out);
+    static bool BBSchemeGetName(BBSchemeQueryFn fn, const char** out);
+    static bool BBSchemeContruct(BBSchemeQueryFn fn, BB_SCHEME_PARAMS* params, BadBlockMgr** out);
+    static int NumRegisteredSchemes();
+    static BBSchemeQueryFn RegisteredScheme(int i);
+
+    // Setting names shared by schemes.
+    static const char* const m_spec_func_RBA_start;
+    static const char* const m_spec_func_RBA_size;
+    static const char* const m_spec_func_UBA_start;
+    static const char* const m_spec_func_BB_type;
+    static const char* const m_spec_func_spare_area_type;
+    static const char* const m_spec_func_needed_good_blk_start;
+    static const char* const m_spec_func_needed_good_blk_size;
+
+    // Read access for the engine and tests.
+    u32 BadBlocksListed(int dut) const { return m_bad_blk_listed[dut]; }
+    u32 BadBlocksFound(int dut) const { return m_bad_blk_found[dut]; }
+    const BadBlkTable* BadBlockList(int dut) const { return m_bad_blk_list[dut]; }
+
+protected:
+    u32 m_dev_blocks;
+    u32 m_img_blocks;
+    u32 m_die_start;
+    u32 m_die_img_start;
+    u32 m_dev_user_max;
+    u32 m_die_end;
+    u32 m_die_img_end;
+    u32 m_pages_per_blk;
+    u32 m_page_size;
+    u32 m_mainarea_sz;
+    u32 m_spare_sz;
+    u32 m_page_sz;
+    u32 m_mainarea_sz_bytes;
+    u32 m_spare_sz_bytes;
+    u32 m_page_bytes;
+    u32 m_page_sz_bytes;
+    u32 m_dev_word_size;
+    u32 m_dev_width;
+    u32 m_prog_spare;
+    u32 m_blk_bad_max;
+    u32 m_needed_good_blk_start;
+    u32 m_needed_good_blk_size;
+    u8 m_initialized;
+    FlashProgAPI* m_api_p;
+    BadBlkTable* m_bad_blk_list[4];
+    u32 m_bad_blk_listed[4];
+    u32 m_bad_blk_found[4];
+    u32 m_bb_mark_offset;
+    u32 m_post_info_cnt;
+};
+
+// Registration of one scheme unit: the unit defines its class and a
+// SchemeInfo, and registers with BB_REGISTER_SCHEME(Class, info).
+struct SchemeInfo {
+    const char* name;
+    u32 id;
+    const char* file;
+};
+
+namespace bbm_detail {
+template <class Scheme>
+BadBlockMgr* ConstructScheme(BB_SCHEME_PARAMS* p) {
+    return new (ALIGNED_BUF_ARENA) Scheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
+                                          p->spare_sz, p->api_p, p->dev_width, p->die_start, p->die_img_start,
+                                          p->die_end, p->die_img_end, p->dev_user_max, 0);
+}
+bool AnswerQuery(const SchemeInfo& info, BBSchemeCtrFn ctor, BB_SUPPORT_QUERY_E q, void** out);
+}  // namespace bbm_detail
+
+// Defines the unit's query function and registers it in a static initialiser.
+#define BB_REGISTER_SCHEME(Class, info)                                                       \
+    namespace {                                                                               \
+    bool QueryBBScheme(BB_SUPPORT_QUERY_E q, void** out) {                                    \
+        return bbm_detail::AnswerQuery(info, &bbm_detail::ConstructScheme<Class>, q, out);    \
+    }                                                                                         \
+    [[maybe_unused]] const int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme);           \
+    }
+
+// Hamming ECC of a 512-byte sector; the result is left in ecc_gen.
+extern u8 ecc_gen[3];
+void EccGen3(const u8* sector, bool invert);
+void make_ecc_512(const u8* sector);
