@@ -1,0 +1,180 @@
+// The simulated host firmware's programmer interface. Records everything the
+// module does to it so tests and the job runner can inspect it.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ProgAPI.h"
+
+namespace sim {
+
+class Board;
+
+// ErrorThrow as a C++ exception.
+struct HostError : std::runtime_error {
+    HostError(u32 code, u16 line, std::string file, std::string message);
+    u32 code;
+    u16 line;
+    std::string file;
+    std::string message;
+};
+
+struct DutFailRecord {
+    DEV_OP_E op;
+    u8 mask;
+    u32 address;
+    u16 expected;
+    bool operator==(const DutFailRecord&) const = default;
+};
+
+struct SelectionCall {
+    bool set;  // false: SectorSelectedGet
+    u32 list;
+    u32 sector;
+    u32 value;  // Set: the value given; Get: the answer
+};
+
+struct SupplyCall {
+    int supply;  // 1, 2, 3
+    u16 level;
+    u32 commit;
+};
+
+class SimHost : public FlashProgAPI {
+public:
+    static constexpr size_t kMaxEventLine = 85;
+
+    // board may be null for tests that need no hardware.
+    explicit SimHost(Board* board = nullptr);
+    ~SimHost() override;
+
+    // ---- FlashProgAPI ----
+    void Supply1Set(u16 level, u32 commit) override;
+    void Supply2Set(u16 level, u32 commit) override;
+    void Supply3Set(u16 level, u32 commit) override;
+    void PinLevelSet(u32 pin, u32 level, u32 a, u32 b) override;
+    u32 SysEvtPoll() override;
+    void PinModeSet(u32 pin, u32 mode, u32 idleLevel) override;
+    void DelayUS(u32 us) override;
+    void DelayMS(u32 ms) override;
+    u32 BaseAddrGet() override;
+    u32 GangBaseAddrGet() override;
+    u32 CompareRegAddrGet() override;
+    u32 MaskRegAddrGet() override;
+    const char* ParamStrGet(u32 which) override;
+    bool HostOptionGet(u32 option) override;
+    u32 SingleBaseAddrGet() override;
+    void NandPinsInit(u32 width, u32 we, u32 oe, u32 ale, u32 cle) override;
+    u32 DutFail(DEV_OP_E op, u8 dutMask, u32 address, u16 expected) override;
+    u32 SectorSelectedGet(u32 list, u32 sector) override;
+    void SectorSelectedSet(u32 list, u32 sector, u32 selected) override;
+    void BusTimingSet(u32 timing) override;
+    void* MemAlloc(u32 bytes) override;
+    void MemFree(void* p) override;
+    u32 SFValueGet(const char* name, u32* value) override;
+    u32 SFStringGet(const char* name, char** text) override;
+    void EvtLogWrite(const char* text) override;
+    u32 PinValidChk(u32 pin) override;
+    void ErrorThrow(u32 code, u16 line, const char* file, const char* msg) override;
+    void SktStateSet(u32 state, u32 socket) override;
+    const u32* CurOpInfoGet() override;
+    u32 SktActiveGet(u32 socket) override;
+    u32 WorkSpaceGet(void** space) override;
+    u32 ImageBufGet(u32 offset, ImagePageInfo& info, u32 bytes) override;
+    u32 RegAddrGet(HW_REG_E reg) override;
+    void ScanDoneSet(u32 done) override;
+    void DevPoweredSet(u32 powered) override;
+    void SectorSelectionUpdate() override;
+    u32 JobTypeGet() override;
+
+    // ---- Job set-up ----
+    void SetSetting(const std::string& name, u32 value);
+    void SetStringSetting(const std::string& name, const std::string& value);
+    void RemoveSetting(const std::string& name);
+    void SetImage(std::vector<u8> image);  // also sets ParamStrGet(18)
+    const std::vector<u8>& Image() const { return m_image; }
+    void SetByteSwap(bool on);              // HostOptionGet(8); passed to the board
+    void SetJobType(u32 type) { m_job_type = type; }
+    void SetCurrentOperation(u32 op) { m_cur_op[0] = op; }
+    void SetWorkSpaceSize(u32 bytes);
+    // Sockets in use (DUT mask, bit i = DUT index i = socket 4-i); also the board's socket control.
+    void SetDutsInUse(u8 mask);
+    u8 ActiveDutMask() const;  // in use and not dropped or disabled
+    // Selection lists: list 0 erase, 1 program; sectors 0..count-1, all selected.
+    void SetSectorCount(u32 count);
+    void SelectAll(u32 list, bool selected);
+    bool Selected(u32 list, u32 sector) const;
+
+    // ---- Scripting ----
+    // SysEvtPoll answers non-zero from the n-th poll on (1 = the first); 0 = never.
+    void SetEventAfterPolls(u64 n) { m_event_after = n; }
+    // Answers of the next DutFail calls (consumed in order); without a scripted
+    // answer the host drops the sockets and answers 0 only when none is left.
+    void ScriptDutFailAnswers(std::deque<u32> answers) { m_dutfail_script = std::move(answers); }
+    // MemAlloc returns null on its n-th call from now (1 = the next); 0 = never.
+    void FailAllocAt(u64 n) { m_fail_alloc_at = n ? m_alloc_calls + n : 0; }
+
+    // ---- Records ----
+    const std::vector<std::string>& EventLog() const { return m_event_log; }
+    size_t LongEventLines() const { return m_long_lines; }
+    const std::vector<DutFailRecord>& DutFails() const { return m_dut_fails; }
+    const std::vector<SelectionCall>& SelectionCalls() const { return m_selection_calls; }
+    u32 SelectionUpdates() const { return m_selection_updates; }
+    std::vector<std::pair<u32, u32>> OutOfRangeSectors() const { return m_out_of_range; }
+    const std::vector<SupplyCall>& SupplyCalls() const { return m_supply_calls; }
+    const std::vector<std::pair<u32, u32>>& SocketStateCalls() const { return m_skt_state_calls; }
+    u64 SysEvtPolls() const { return m_polls; }
+    size_t LiveAllocations() const { return m_live.size(); }
+    size_t LiveAllocationBytes() const;
+    u64 AllocCalls() const { return m_alloc_calls; }
+    u32 DoubleFrees() const { return m_double_frees; }
+    bool Powered() const { return m_powered; }
+    bool ScanDone() const { return m_scan_done; }
+    u32 BusTiming() const { return m_bus_timing; }
+    Board* GetBoard() const { return m_board; }
+
+private:
+    Board* m_board;
+    std::map<std::string, u32> m_values;
+    std::map<std::string, std::string> m_strings;
+    std::vector<char> m_string_buf;
+    std::vector<u8> m_image;
+    std::string m_image_size_text = "0";
+    bool m_byte_swap = false;
+    u32 m_job_type = JOB_TYPE_PROGRAM;
+    u32 m_cur_op[8] = {HOST_OP_PROGRAM};
+    std::vector<u8> m_workspace;
+    u8 m_in_use = 0xF;
+    u8 m_dropped = 0;   // dropped through DutFail
+    u8 m_disabled = 0;  // SktStateSet(4)
+    u32 m_sector_count = 0;
+    std::vector<u8> m_selected[2];
+    u64 m_event_after = 0;
+    u64 m_polls = 0;
+    std::deque<u32> m_dutfail_script;
+    u64 m_fail_alloc_at = 0;
+    u64 m_alloc_calls = 0;
+    std::map<void*, size_t> m_live;
+    std::set<void*> m_freed;
+    u32 m_double_frees = 0;
+    std::vector<std::string> m_event_log;
+    size_t m_long_lines = 0;
+    std::vector<DutFailRecord> m_dut_fails;
+    std::vector<SelectionCall> m_selection_calls;
+    u32 m_selection_updates = 0;
+    std::vector<std::pair<u32, u32>> m_out_of_range;
+    std::vector<SupplyCall> m_supply_calls;
+    std::vector<std::pair<u32, u32>> m_skt_state_calls;
+    bool m_powered = false;
+    bool m_scan_done = false;
+    u32 m_bus_timing = 0;
+};
+
+}  // namespace sim
