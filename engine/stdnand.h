@@ -84,48 +84,48 @@ public:
     virtual u32 Program_SM(ImagePageInfo& info);
     virtual u32 Verify_SM(ImagePageInfo& info);
     virtual u32 BlankCheck_SM();
-    virtual u32 ProgStatusCheck(ulong block, ulong page);
+    virtual u32 ProgStatusCheck(u32 block, u32 page);
     virtual u32 GetProgResult();
-    virtual u32 EraseBlock(ulong block, ulong* dieBlocks);
-    virtual u32 ProgramBlock_Std(ulong block, ImagePageInfo& info);
-    virtual u32 ProgramBlock_SM(ulong block, ImagePageInfo& info);
-    virtual u32 VerifyBlock_Std(ulong block, ImagePageInfo& info);
-    virtual u32 VerifyBlock_SM(ulong block, ImagePageInfo& info);
+    virtual u32 EraseBlock(u32 block, u32* dieBlocks);
+    virtual u32 ProgramBlock_Std(u32 block, ImagePageInfo& info);
+    virtual u32 ProgramBlock_SM(u32 block, ImagePageInfo& info);
+    virtual u32 VerifyBlock_Std(u32 block, ImagePageInfo& info);
+    virtual u32 VerifyBlock_SM(u32 block, ImagePageInfo& info);
     virtual u32 PreProgVeriBlocks();
     virtual void PreProgVeriBlocksFlagRestore();
     virtual u32 BlankCheckOTP();
     virtual u32 ProgramOTP(ImagePageInfo& info);
     virtual u32 VerifyOTP(ImagePageInfo& info);
     virtual u32 ReadOTP(ImagePageInfo& info);
-    virtual u32 BlockNumTranslate(ulong log, ulong* phys, ulong* dieBlocks, ulong* dieIdx);
-    virtual u32 MisCompare(DEV_OP_E op, uchar dutMask, ulong address, ushort expected);
-    virtual bool CheckDieExist(ulong die, ulong* dieIdx);
-    virtual bool SwitchToDie(ulong die, ulong* dieIdx);
+    virtual u32 BlockNumTranslate(u32 log, u32* phys, u32* dieBlocks, u32* dieIdx);
+    virtual u32 MisCompare(DEV_OP_E op, u8 dutMask, u32 address, u16 expected);
+    virtual bool CheckDieExist(u32 die, u32* dieIdx);
+    virtual bool SwitchToDie(u32 die, u32* dieIdx);
     virtual u32 GetBBMarkPages(int block);
     virtual u32 GetRealBBMarkPage(int block, int n);
 
     // Bus primitives, dies and sockets.
     u32 BusyWait(int polls, DEV_OP_E op, int address, bool report);
-    u32 BlkAddSet(uchar cmd, bool confirm, ulong block, ulong* dieBlocks, ulong page, ulong polls, bool rowOnly);
+    u32 BlkAddSet(u8 cmd, bool confirm, u32 block, u32* dieBlocks, u32 page, u32 polls, bool rowOnly);
     u32 ResetDie();
     u32 ResetDevice();
-    bool SetDutsState(ulong dutMask);
+    bool SetDutsState(u32 dutMask);
     void DisableAllDutsExcept(int dut, bool* disabled);
-    static u32 GetSocketEnumFromWord(ushort socket) { return socket <= 4 ? socket : 0; }
-    static ulong DeviceAddrCompute(ulong block, ulong page) { return (block << 12) | page; }
-    void GenerateDevAddr(ulong* dieBlocks, ulong page, ulong* cycles);
+    static u32 GetSocketEnumFromWord(u16 socket) { return socket <= 4 ? socket : 0; }
+    static u32 DeviceAddrCompute(u32 block, u32 page) { return (block << 12) | page; }
+    void GenerateDevAddr(u32* dieBlocks, u32 page, u32* cycles);
     void InitAPIParams(NAND_API_PARMS* parms);
-    u32 PageProgramDut(int dut, ulong block, ulong* dieBlocks, int page, uchar* data, ulong words);
-    void PageProgramGang(const uchar* data, ulong words);
+    u32 PageProgramDut(int dut, u32 block, u32* dieBlocks, int page, u8* data, u32 words);
+    void PageProgramGang(const u8* data, u32 words);
     u32 IDCheckLoop(int count);
     u8 QueryExpOnChipECCState(int block);
-    void SetChipECC(uchar v) { m_ChipECC = v; }
+    void SetChipECC(u8 v) { m_ChipECC = v; }
 
     // Bad block discovery and marking.
-    u32 BadBlockMemUpdate(uchar* info);
-    u16 SpecialBBmarkCompare(ushort* table);
-    u32 IsBlockBad(ulong dut, ulong block);
-    void AddNewBadBlocksToTable(uchar* info);
+    u32 BadBlockMemUpdate(u8* info);
+    u16 SpecialBBmarkCompare(u16* table);
+    u32 IsBlockBad(u32 dut, u32 block);
+    void AddNewBadBlocksToTable(u8* info);
     void WriteNewBadBlocks();
     void FillBadBlock();
     void MarkBadBlock();

@@ -8,10 +8,6 @@ using u16 = std::uint16_t;
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 using s32 = std::int32_t;
-// The platform's "long" is 32 bits; keep it so where the engine's signatures say ulong.
-using ulong = std::uint32_t;
-using uchar = std::uint8_t;
-using ushort = std::uint16_t;
 
 // Errors raised through the host's ErrorThrow.
 enum HOST_ERR_E : u32 {
