@@ -1,0 +1,3 @@
+#include "stdnand.h"
+
+TWAlgorithm* AlgoCreate() { return nullptr; }
