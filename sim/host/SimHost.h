@@ -41,6 +41,11 @@ struct SelectionCall {
     u32 value;  // Set: the value given; Get: the answer
 };
 
+struct PinCall {
+    enum Kind { Level, Mode, NandInit } kind;
+    u32 args[5];  // as passed, in order
+};
+
 struct SupplyCall {
     int supply;  // 1, 2, 3
     u16 level;
@@ -50,6 +55,7 @@ struct SupplyCall {
 class SimHost : public FlashProgAPI {
 public:
     static constexpr size_t kMaxEventLine = 85;
+    static constexpr u32 kMaxPin = 255;  // PinValidChk: pins 1..kMaxPin exist
 
     // board may be null for tests that need no hardware.
     explicit SimHost(Board* board = nullptr);
@@ -139,8 +145,23 @@ public:
     bool ScanDone() const { return m_scan_done; }
     u32 BusTiming() const { return m_bus_timing; }
     Board* GetBoard() const { return m_board; }
+    const std::vector<PinCall>& PinCalls() const { return m_pin_calls; }
+    u32 BusTimingCalls() const { return m_bus_timing_calls; }
+    u64 DelayedUS() const { return m_delay_us; }  // DelayUS + DelayMS, never slept
+    // Devices are powered while DevPoweredSet(1) holds and supply 1 is on.
+    bool DevicesPowered() const;
 
 private:
+    void SupplySet(int supply, u16 level, u32 commit);
+    bool InRange(u32 list, u32 sector) const;
+    void UpdateSockets();
+    void UpdatePower();
+    void BoardSupply(int supply, u16 level);
+    void BoardPowered(bool on);
+    void BoardByteSwap(bool on);
+    void BoardDutsInUse(u8 mask);
+    void BoardHostDisabled(u8 mask);
+
     Board* m_board;
     std::map<std::string, u32> m_values;
     std::map<std::string, std::string> m_strings;
@@ -175,6 +196,10 @@ private:
     bool m_powered = false;
     bool m_scan_done = false;
     u32 m_bus_timing = 0;
+    u32 m_bus_timing_calls = 0;
+    u16 m_supply_level[3] = {};
+    std::vector<PinCall> m_pin_calls;
+    u64 m_delay_us = 0;
 };
 
 }  // namespace sim
