@@ -84,13 +84,13 @@ public:
     virtual u32 Program_SM(ImagePageInfo& info);
     virtual u32 Verify_SM(ImagePageInfo& info);
     virtual u32 BlankCheck_SM();
-    virtual u32 ProgStatusCheck(u32 block, u32 page);
-    virtual u32 GetProgResult();
-    virtual u32 EraseBlock(u32 block, u32* dieBlocks);
-    virtual u32 ProgramBlock_Std(u32 block, ImagePageInfo& info);
-    virtual u32 ProgramBlock_SM(u32 block, ImagePageInfo& info);
-    virtual u32 VerifyBlock_Std(u32 block, ImagePageInfo& info);
-    virtual u32 VerifyBlock_SM(u32 block, ImagePageInfo& info);
+    virtual u32 ProgStatusCheck();
+    virtual u32 GetProgResult(u32 block, u32* dieBlocks, u32 page);
+    virtual u32 EraseBlock(u32 block, u32* dieBlocks, u32* shown);
+    virtual u32 ProgramBlock_Std(ImagePageInfo& info, u32 block, u32* dieBlocks);
+    virtual u32 ProgramBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks);
+    virtual u32 VerifyBlock_Std(ImagePageInfo& info, u32 block, u32* dieBlocks);
+    virtual u32 VerifyBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks);
     virtual u32 PreProgVeriBlocks();
     virtual void PreProgVeriBlocksFlagRestore();
     virtual u32 BlankCheckOTP();
@@ -120,6 +120,16 @@ public:
     u32 IDCheckLoop(int count);
     u8 QueryExpOnChipECCState(int block);
     void SetChipECC(u8 v) { m_ChipECC = v; }
+
+    // Program, verify, blank check and erase helpers.
+    u32 CheckDutlife(DATA_MODE_E mode, u8* const* data);
+    u32 CheckBlockFreePages(ImagePageInfo& info, u32 block);
+    void CheckImageBadBlkmark(u32 words, u8* const* data, DATA_MODE_E mode, u32 block, u32 page, const u16* table);
+    u32 PageVerifyGang(u32 block, u32 page, const u8* data, u32 words);
+    u32 PageVerifySet(u32 block, u32 page, u8* const* data, u32 words);
+    u32 ProcessVerifyBitFail(u32 block, u32 page, u16 result);
+    u32 EraseFullDevice();
+    u32 EraseUsingBBM();
 
     // Bad block discovery and marking.
     u32 BadBlockMemUpdate(u8* info);

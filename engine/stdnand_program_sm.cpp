@@ -2,4 +2,4 @@
 #include "stdnand.h"
 
 u32 StdNand::Program_SM(ImagePageInfo&) { return 0; }
-u32 StdNand::ProgramBlock_SM(u32, ImagePageInfo&) { return 0; }
+u32 StdNand::ProgramBlock_SM(ImagePageInfo&, u32, u32*) { return 0; }

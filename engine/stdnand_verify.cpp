@@ -5,5 +5,5 @@ u32 StdNand::Verify(ImagePageInfo&) { return 0; }
 u32 StdNand::VerifySecProt() { return 0; }
 u32 StdNand::Verify_Std(ImagePageInfo&) { return 0; }
 u32 StdNand::Verify_SM(ImagePageInfo&) { return 0; }
-u32 StdNand::VerifyBlock_Std(u32, ImagePageInfo&) { return 0; }
-u32 StdNand::VerifyBlock_SM(u32, ImagePageInfo&) { return 0; }
+u32 StdNand::VerifyBlock_Std(ImagePageInfo&, u32, u32*) { return 0; }
+u32 StdNand::VerifyBlock_SM(ImagePageInfo&, u32, u32*) { return 0; }
