@@ -13,7 +13,6 @@ namespace {
 
 // Strings handed out by SFStringGet stay readable this far, whatever their length.
 constexpr size_t kMinStringBuffer = 256;
-constexpr u32 kDefaultWorkSpace = 64 * 1024;
 constexpr u32 kSockets = 4;
 constexpr u8 kAllDuts = 0xF;
 
@@ -29,7 +28,7 @@ HostError::HostError(u32 code_, u16 line_, std::string file_, std::string messag
       file(std::move(file_)),
       message(std::move(message_)) {}
 
-SimHost::SimHost(Board* board) : m_board(board), m_workspace(kDefaultWorkSpace) {}
+SimHost::SimHost(Board* board) : m_board(board) {}
 
 SimHost::~SimHost() {
     for (auto& [p, bytes] : m_live) std::free(p);
@@ -128,7 +127,9 @@ u32 SimHost::ImageBufGet(u32 offset, ImagePageInfo& info, u32 bytes) {
 
 void SimHost::SetSetting(const std::string& name, u32 value) { m_values[name] = value; }
 void SimHost::SetStringSetting(const std::string& name, const std::string& value) {
-    m_strings[name] = value;
+    std::vector<char>& buf = m_strings[name];
+    buf.assign(std::max(kMinStringBuffer, value.size() + 1), '\0');
+    std::memcpy(buf.data(), value.data(), value.size());
 }
 void SimHost::RemoveSetting(const std::string& name) {
     m_values.erase(name);
@@ -147,28 +148,20 @@ u32 SimHost::SFStringGet(const char* name, char** text) {
     if (!name) return 0;
     auto it = m_strings.find(name);
     if (it == m_strings.end()) return 0;
-    const std::string& s = it->second;
-    m_string_buf.assign(std::max(kMinStringBuffer, s.size() + 1), '\0');
-    std::memcpy(m_string_buf.data(), s.data(), s.size());
-    if (text) *text = m_string_buf.data();
+    if (text) *text = it->second.data();
     return 1;
 }
 
 // ---- Event log and errors ----
 
 void SimHost::EvtLogWrite(const char* text) {
-    std::string all = OrEmpty(text);
-    size_t start = 0;
-    // A trailing newline ends the last line rather than opening an empty one.
-    while (start < all.size() || start == 0) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        std::string line = all.substr(start, end - start);
-        if (line.size() > kMaxEventLine) ++m_long_lines;
-        m_event_log.push_back(std::move(line));
+    std::string line = OrEmpty(text);
+    for (size_t start = 0; start < line.size();) {
+        size_t end = std::min(line.find('\n', start), line.size());
+        if (end - start > kMaxEventLine) ++m_long_lines;
         start = end + 1;
-        if (start >= all.size()) break;
     }
+    m_event_log.push_back(std::move(line));
 }
 
 void SimHost::ErrorThrow(u32 code, u16 line, const char* file, const char* msg) {
@@ -259,7 +252,6 @@ void* SimHost::MemAlloc(u32 bytes) {
     void* p = std::calloc(std::max<u32>(bytes, 1), 1);
     if (!p) return nullptr;
     m_live[p] = bytes;
-    m_freed.erase(p);
     return p;
 }
 
@@ -272,7 +264,6 @@ void SimHost::MemFree(void* p) {
         return;
     }
     m_live.erase(it);
-    m_freed.insert(p);
     std::free(p);
 }
 
@@ -283,11 +274,15 @@ size_t SimHost::LiveAllocationBytes() const {
 }
 
 u32 SimHost::WorkSpaceGet(void** space) {
-    if (space) *space = m_workspace.empty() ? nullptr : m_workspace.data();
-    return u32(m_workspace.size());
+    if (m_workspace.size() != m_workspace_size) m_workspace.assign(m_workspace_size, 0);
+    if (space) *space = m_workspace_size ? m_workspace.data() : nullptr;
+    return m_workspace_size;
 }
 
-void SimHost::SetWorkSpaceSize(u32 bytes) { m_workspace.assign(bytes, 0); }
+void SimHost::SetWorkSpaceSize(u32 bytes) {
+    m_workspace_size = bytes;
+    m_workspace.clear();
+}
 
 // ---- Board link ----
 

@@ -56,6 +56,8 @@ class SimHost : public FlashProgAPI {
 public:
     static constexpr size_t kMaxEventLine = 85;
     static constexpr u32 kMaxPin = 255;  // PinValidChk: pins 1..kMaxPin exist
+    // Room for five whole blocks of the largest device (the most a scheme rewrites).
+    static constexpr u32 kDefaultWorkSpace = 2u << 20;
 
     // board may be null for tests that need no hardware.
     explicit SimHost(Board* board = nullptr);
@@ -109,7 +111,7 @@ public:
     void SetByteSwap(bool on);              // HostOptionGet(8); passed to the board
     void SetJobType(u32 type) { m_job_type = type; }
     void SetCurrentOperation(u32 op) { m_cur_op[0] = op; }
-    void SetWorkSpaceSize(u32 bytes);
+    void SetWorkSpaceSize(u32 bytes);       // default kDefaultWorkSpace, zero-filled
     // Sockets in use (DUT mask, bit i = DUT index i = socket 4-i); also the board's socket control.
     void SetDutsInUse(u8 mask);
     u8 ActiveDutMask() const;  // in use and not dropped or disabled
@@ -121,14 +123,17 @@ public:
     // ---- Scripting ----
     // SysEvtPoll answers non-zero from the n-th poll on (1 = the first); 0 = never.
     void SetEventAfterPolls(u64 n) { m_event_after = n; }
-    // Answers of the next DutFail calls (consumed in order); without a scripted
-    // answer the host drops the sockets and answers 0 only when none is left.
+    // Answers of the next DutFail calls (consumed in order). The failing sockets
+    // are dropped either way; without a scripted answer the host answers 1, or 0
+    // when no socket is left (sockets set disabled count as gone).
     void ScriptDutFailAnswers(std::deque<u32> answers) { m_dutfail_script = std::move(answers); }
     // MemAlloc returns null on its n-th call from now (1 = the next); 0 = never.
     void FailAllocAt(u64 n) { m_fail_alloc_at = n ? m_alloc_calls + n : 0; }
 
     // ---- Records ----
+    // One entry per EvtLogWrite call, the text exactly as given (a trailing "\n" kept).
     const std::vector<std::string>& EventLog() const { return m_event_log; }
+    // Lines (text between newlines) longer than kMaxEventLine; they are kept whole.
     size_t LongEventLines() const { return m_long_lines; }
     const std::vector<DutFailRecord>& DutFails() const { return m_dut_fails; }
     const std::vector<SelectionCall>& SelectionCalls() const { return m_selection_calls; }
@@ -140,7 +145,7 @@ public:
     size_t LiveAllocations() const { return m_live.size(); }
     size_t LiveAllocationBytes() const;
     u64 AllocCalls() const { return m_alloc_calls; }
-    u32 DoubleFrees() const { return m_double_frees; }
+    u32 DoubleFrees() const { return m_double_frees; }  // MemFree of a pointer not live
     bool Powered() const { return m_powered; }
     bool ScanDone() const { return m_scan_done; }
     u32 BusTiming() const { return m_bus_timing; }
@@ -164,14 +169,15 @@ private:
 
     Board* m_board;
     std::map<std::string, u32> m_values;
-    std::map<std::string, std::string> m_strings;
-    std::vector<char> m_string_buf;
+    // Each string setting in its own NUL-padded buffer, so pointers handed out stay valid.
+    std::map<std::string, std::vector<char>> m_strings;
     std::vector<u8> m_image;
     std::string m_image_size_text = "0";
     bool m_byte_swap = false;
     u32 m_job_type = JOB_TYPE_PROGRAM;
     u32 m_cur_op[8] = {HOST_OP_PROGRAM};
-    std::vector<u8> m_workspace;
+    u32 m_workspace_size = kDefaultWorkSpace;
+    std::vector<u8> m_workspace;  // allocated on the first WorkSpaceGet
     u8 m_in_use = 0xF;
     u8 m_dropped = 0;   // dropped through DutFail
     u8 m_disabled = 0;  // SktStateSet(4)
@@ -183,7 +189,6 @@ private:
     u64 m_fail_alloc_at = 0;
     u64 m_alloc_calls = 0;
     std::map<void*, size_t> m_live;
-    std::set<void*> m_freed;
     u32 m_double_frees = 0;
     std::vector<std::string> m_event_log;
     size_t m_long_lines = 0;
