@@ -65,9 +65,19 @@ public:
     u8 FpgaRevision() const { return m_fpga_revision; }
 
 private:
+    static constexpr const char* kSourceName = "NANDAPI";
+
     NANDHardwareAPI();
     void RegisterTest();
     void BufferTest();
+    bool IsAcceleratedVersion() const { return m_fpga_version == 0xF110 || m_fpga_version == 0xF111; }
+    void EvtLog(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    static void SetBits32(u32 addr, u32 set, u32 clear);
+    static void SetBits16(u32 addr, u16 set, u16 clear);
+    template <typename UnitAt>
+    u16 CountedCompare(u32 n, int allowed, u32 out[4], u16 unit_bits, UnitAt unit_at);
+    u8 PageResult(bool compare);
+    void SmTransfer(u32 count, bool second, u32 command);
 
     // Register addresses, in the order of the controller's record.
     u32 m_single_base = 0;
