@@ -18,6 +18,12 @@ constexpr u8 kAllDuts = 0xF;
 
 std::string OrEmpty(const char* s) { return s ? std::string(s) : std::string(); }
 
+// Tests without hardware run with no board; everything else is still recorded.
+template <class F>
+void WithBoard(Board* board, F f) {
+    if (board) f(*board);
+}
+
 }  // namespace
 
 HostError::HostError(u32 code_, u16 line_, std::string file_, std::string message_)
@@ -28,7 +34,10 @@ HostError::HostError(u32 code_, u16 line_, std::string file_, std::string messag
       file(std::move(file_)),
       message(std::move(message_)) {}
 
-SimHost::SimHost(Board* board) : m_board(board) {}
+// The board's sockets in use are the job's until the job says otherwise.
+SimHost::SimHost(Board* board) : m_board(board) {
+    if (m_board) m_in_use = m_board->DutsInUse() & kAllDuts;
+}
 
 SimHost::~SimHost() {
     for (auto& [p, bytes] : m_live) std::free(p);
@@ -43,7 +52,7 @@ void SimHost::Supply3Set(u16 level, u32 commit) { SupplySet(3, level, commit); }
 void SimHost::SupplySet(int supply, u16 level, u32 commit) {
     m_supply_calls.push_back({supply, level, commit});
     m_supply_level[supply - 1] = level;
-    BoardSupply(supply, level);
+    WithBoard(m_board, [&](Board& b) { b.SetSupply(supply, level); });
     UpdatePower();
 }
 
@@ -113,7 +122,7 @@ void SimHost::SetImage(std::vector<u8> image) {
 
 void SimHost::SetByteSwap(bool on) {
     m_byte_swap = on;
-    BoardByteSwap(on);
+    WithBoard(m_board, [&](Board& b) { b.SetByteSwap(on); });
 }
 
 u32 SimHost::ImageBufGet(u32 offset, ImagePageInfo& info, u32 bytes) {
@@ -200,7 +209,7 @@ u32 SimHost::SktActiveGet(u32 socket) {
 
 void SimHost::SetDutsInUse(u8 mask) {
     m_in_use = mask & kAllDuts;
-    BoardDutsInUse(m_in_use);
+    WithBoard(m_board, [&](Board& b) { b.SetDutsInUse(m_in_use); });
     UpdateSockets();
 }
 
@@ -286,24 +295,14 @@ void SimHost::SetWorkSpaceSize(u32 bytes) {
 
 // ---- Board link ----
 
-void SimHost::UpdateSockets() { BoardHostDisabled(u8(m_dropped | m_disabled)); }
+void SimHost::UpdateSockets() {
+    const u8 gone = u8(m_dropped | m_disabled);
+    WithBoard(m_board, [&](Board& b) { b.SetHostDisabled(gone); });
+}
 
-void SimHost::UpdatePower() { BoardPowered(DevicesPowered()); }
-
-void SimHost::BoardSupply(int supply, u16 level) {
-    if (m_board) (void)0; // m_board->SetSupply(supply, level);
-}
-void SimHost::BoardPowered(bool on) {
-    if (m_board) (void)0; // m_board->SetPowered(on);
-}
-void SimHost::BoardByteSwap(bool on) {
-    if (m_board) (void)0; // m_board->SetByteSwap(on);
-}
-void SimHost::BoardDutsInUse(u8 mask) {
-    if (m_board) (void)0; // m_board->SetDutsInUse(mask);
-}
-void SimHost::BoardHostDisabled(u8 mask) {
-    if (m_board) (void)0; // m_board->SetHostDisabled(mask);
+void SimHost::UpdatePower() {
+    const bool on = DevicesPowered();
+    WithBoard(m_board, [&](Board& b) { b.SetPowered(on); });
 }
 
 }  // namespace sim

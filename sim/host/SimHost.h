@@ -161,11 +161,6 @@ private:
     bool InRange(u32 list, u32 sector) const;
     void UpdateSockets();
     void UpdatePower();
-    void BoardSupply(int supply, u16 level);
-    void BoardPowered(bool on);
-    void BoardByteSwap(bool on);
-    void BoardDutsInUse(u8 mask);
-    void BoardHostDisabled(u8 mask);
 
     Board* m_board;
     std::map<std::string, u32> m_values;

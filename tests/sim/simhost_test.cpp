@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "sim/board/AddressMap.h"
+#include "sim/board/Board.h"
 
 namespace {
 
@@ -138,6 +139,23 @@ TEST(SimHostDutFail, ScriptedAnswersComeFirstAndStillDrop) {
     EXPECT_EQ(host.ActiveDutMask(), 0);
     EXPECT_EQ(host.DutFail(READ, 0x1, 0, 1), 0u);   // script used up
     EXPECT_EQ(host.DutFails().size(), 3u);
+}
+
+TEST(SimHostBoard, BoardSocketsFollowTheHost) {
+    sim::BoardConfig cfg;
+    cfg.dutsInUse = 0xB;
+    sim::Board board(cfg);
+    SimHost host(&board);
+    EXPECT_EQ(host.ActiveDutMask(), 0xB);  // in use as the board was set up
+    host.DutFail(PROGRAM, 0x1, 0, 0);
+    EXPECT_EQ(board.EnabledDuts(), 0xA);
+    host.SktStateSet(SKT_STATE_DISABLED, 1);  // DUT 3
+    EXPECT_EQ(board.EnabledDuts(), 0x2);
+    host.SktStateSet(SKT_STATE_ACTIVE, 1);
+    EXPECT_EQ(board.EnabledDuts(), 0xA);
+    host.SetDutsInUse(0x3);
+    EXPECT_EQ(board.DutsInUse(), 0x3);
+    EXPECT_EQ(board.EnabledDuts(), 0x2);
 }
 
 // ---- Memory ----
