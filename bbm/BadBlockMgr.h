@@ -76,15 +76,17 @@ public:
     virtual u8 QueryExpOnChipECCState(int blk);
     virtual ~BadBlockMgr();
 
-    // Placement in the aligned-buffer arena.
-    static void* operator new(std::size_t size, ALIGNED_BUF_E tag);
+    // Placement in the aligned-buffer arena; a full arena gives null (no object).
+    static void* operator new(std::size_t size, ALIGNED_BUF_E tag) noexcept;
     static void operator delete(void* p, ALIGNED_BUF_E tag);
     static void operator delete(void*) {}
     void DeleteObj();
 
     static u32 SocketNumChange(u32 n) { return 5 - n; }
     u32 SFValueGetPrivate(const char* name, u32* value, u16 line, const char* file);
-    void UserDataSizeCheck(u32 size);
+    // Answers the user data image size (host text 18) once it fits.
+    u32 UserDataSizeCheck(u32 size);
+    // Event-log text in lines of at most 85 characters, cut after commas.
     void MgrLogMsg(const char* text, int len);
 
     // Registry and creation.
@@ -142,10 +144,26 @@ protected:
     u32 m_bad_blk_found[4];
     u32 m_bb_mark_offset;
     u32 m_post_info_cnt;
+
+    // Skip translation of one DUT index over its listed bad blocks (64-bit so
+    // that a result past the last block cannot wrap).
+    u64 SkipTranslate(int dut, u32 log, u32 start) const;
+    // Error 553 "Missing parameter: <name>" through api.
+    static void MissingParameter(FlashProgAPI* api, const char* name, u16 line, const char* file);
+
+private:
+    void ListsFree();
+    u32 m_list_entries = 0;  // entries allocated per list; guards ReportBadBlock
 };
 
-// Registration of one scheme unit: the unit defines its class and a
-// SchemeInfo, and registers with BB_REGISTER_SCHEME(Class, info).
+// Registration of one scheme unit. The unit defines its class and its four
+// answers, then registers once at namespace scope:
+//
+//   constexpr SchemeInfo kSchemeInfo{"Skip Bad Blocks", 0x01, "..\\BBMgr_Skip.cpp"};
+//   BB_REGISTER_SCHEME(BBMgr_Skip, kSchemeInfo)
+//
+// A scheme whose objects are made another way (a composite, say) names its
+// own constructor function: BB_REGISTER_SCHEME_CTOR(kSchemeInfo, &MyConstruct).
 struct SchemeInfo {
     const char* name;
     u32 id;
@@ -153,25 +171,29 @@ struct SchemeInfo {
 };
 
 namespace bbm_detail {
+// Arena placement with the 13 record values in record order and mark offset 0.
 template <class Scheme>
 BadBlockMgr* ConstructScheme(BB_SCHEME_PARAMS* p) {
     return new (ALIGNED_BUF_ARENA) Scheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
                                           p->spare_sz, p->api_p, p->dev_width, p->die_start, p->die_img_start,
                                           p->die_end, p->die_img_end, p->dev_user_max, 0);
 }
+// The query function's answers: name, ID (as a value), file name, constructor.
 bool AnswerQuery(const SchemeInfo& info, BBSchemeCtrFn ctor, BB_SUPPORT_QUERY_E q, void** out);
 }  // namespace bbm_detail
 
 // Defines the unit's query function and registers it in a static initialiser.
-#define BB_REGISTER_SCHEME(Class, info)                                                       \
-    namespace {                                                                               \
-    bool QueryBBScheme(BB_SUPPORT_QUERY_E q, void** out) {                                    \
-        return bbm_detail::AnswerQuery(info, &bbm_detail::ConstructScheme<Class>, q, out);    \
-    }                                                                                         \
-    [[maybe_unused]] const int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme);           \
+#define BB_REGISTER_SCHEME_CTOR(info, ctor)                                    \
+    namespace {                                                                \
+    bool QueryBBScheme(BB_SUPPORT_QUERY_E q, void** out) {                     \
+        return bbm_detail::AnswerQuery(info, ctor, q, out);                    \
+    }                                                                          \
+    [[maybe_unused]] const int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme); \
     }
+#define BB_REGISTER_SCHEME(Class, info) BB_REGISTER_SCHEME_CTOR(info, &bbm_detail::ConstructScheme<Class>)
 
-// Hamming ECC of a 512-byte sector; the result is left in ecc_gen.
+// Hamming ECC of a 512-byte sector; the result is left in ecc_gen and
+// overwritten by the next call.
 extern u8 ecc_gen[3];
 void EccGen3(const u8* sector, bool invert);
 void make_ecc_512(const u8* sector);
