@@ -42,3 +42,12 @@ inline void store_le32(std::uint8_t* p, std::uint32_t v) {
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
+
+// A pointer in a byte buffer (a signal's payload): 64-bit big-endian here.
+inline constexpr std::uint32_t kPtrBytes = 8;
+inline void store_be_ptr(std::uint8_t* p, const void* v) {
+    store_be64(p, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(v)));
+}
+inline void* load_be_ptr(const std::uint8_t* p) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(load_be64(p)));
+}
