@@ -1,0 +1,265 @@
+#include "sim/host/Job.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "BadBlockMgr.h"
+#include "FlashAlg64.h"
+#include "stdnand.h"
+
+namespace sim {
+
+namespace {
+
+constexpr const char* kSchemeSetting = "Bad block handling type";
+
+// The handshake with the module: start it, hand over the host interface and
+// take the algorithm object from the answer.
+TWAlgorithm* StartModule(SimHost& host) {
+    TWAlgorithm* alg = AlgoCreate();
+    if (alg) alg->ProgApiPtrSet(&host);
+    return alg;
+}
+
+// Destroys the algorithm (signal 4) and unloads the module (signal 252).
+void StopModule(TWAlgorithm* alg) {
+    if (alg) TWAlgorithm::AlgorithmDestruct(alg);
+}
+
+u32 HostOperation(JobOp op) {
+    switch (op) {
+        case JobOp::Verify: return HOST_OP_VERIFY;
+        case JobOp::Read: return HOST_OP_READ_VERIFY;
+        default: return HOST_OP_PROGRAM;
+    }
+}
+
+BoardConfig BoardFor(const JobSpec& spec) {
+    BoardConfig cfg;
+    cfg.dutsInUse = spec.DutMask();
+    if (spec.controller == Controller::Accelerated) {
+        cfg.fpgaVersion = 0xF111;
+        cfg.fpgaRevision = 6;
+    }
+    return cfg;
+}
+
+}  // namespace
+
+bool JobOutcome::AllPassed() const {
+    if (hostError) return false;
+    return std::all_of(sockets.begin(), sockets.end(), [](const SocketOutcome& s) { return !s.inUse || s.passed; });
+}
+
+std::vector<std::uint8_t> ReadBinaryFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) throw std::runtime_error(file.string() + ": cannot read");
+    const std::streamoff size = in.tellg();
+    std::vector<std::uint8_t> bytes(size_t(std::max<std::streamoff>(size, 0)));
+    in.seekg(0);
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        throw std::runtime_error(file.string() + ": cannot read");
+    return bytes;
+}
+
+Job::Job(JobSpec spec, std::vector<std::uint8_t> image)
+    : m_spec(std::move(spec)),
+      m_board(std::make_unique<Board>(BoardFor(m_spec))),
+      m_host(std::make_unique<SimHost>(m_board.get())) {
+    m_geo = m_board->Device(0).Geometry();
+    m_host->SetImage(std::move(image));
+}
+
+Job::~Job() = default;
+
+std::uint32_t Job::ImageBlocks() const {
+    const std::uint64_t block = m_geo.BlockBytes();
+    return std::uint32_t((m_host->Image().size() + block - 1) / block);
+}
+
+void Job::Prepare() {
+    if (m_prepared) return;
+    m_prepared = true;
+    m_board->MakeCurrent();
+    for (int s = 1; s <= 4; ++s) {
+        const SocketSpec& spec = m_spec.socket[size_t(s - 1)];
+        NandDevice& dev = Device(s);
+        if (!spec.load.empty()) dev.Load(ReadBinaryFile(spec.load));
+        NandFaults& f = dev.Faults();
+        f.factoryBad.insert(spec.badBlocks.begin(), spec.badBlocks.end());
+        f.programFail.insert(spec.programFail.begin(), spec.programFail.end());
+        f.eraseFail.insert(spec.eraseFail.begin(), spec.eraseFail.end());
+        for (const auto& e : spec.bitErrors) f.bitErrors[{e.block, e.page}] = e.bits;
+        f.wrongId = spec.wrongId;
+        f.neverReady = spec.neverReady;
+        dev.ApplyFactoryMarks();
+    }
+
+    SimHost& h = *m_host;
+    h.SetByteSwap(m_spec.byteSwap);
+    h.SetDutsInUse(m_spec.DutMask());
+    h.SetSectorCount(m_geo.blocks);
+    const std::uint32_t imageBlocks = ImageBlocks();
+    for (std::uint32_t b = 0; b < m_geo.blocks; ++b) {
+        const bool program = m_spec.programBlocksGiven ? m_spec.programBlocks.Contains(b) : b < imageBlocks;
+        if (!program) h.SectorSelectedSet(SECTOR_LIST_PROGRAM, b, 0);
+        if (!m_spec.eraseBlocks.Contains(b)) h.SectorSelectedSet(SECTOR_LIST_ERASE, b, 0);
+    }
+    for (const JobSetting& s : m_spec.settings) {
+        if (auto v = std::get_if<std::uint32_t>(&s.value))
+            h.SetSetting(s.name, *v);
+        else
+            h.SetStringSetting(s.name, std::get<std::string>(s.value));
+    }
+}
+
+JobOutcome Job::Run(const JobProgress& progress) {
+    Prepare();
+    m_board->MakeCurrent();
+    JobOutcome out;
+    u32 id = 0;
+    if (m_host->SFValueGet(kSchemeSetting, &id)) {
+        out.schemeId = id;
+        out.schemeName = SchemeName(id);
+    }
+    bool running = true;
+    try {
+        m_module = StartModule(*m_host);
+        m_alg = dynamic_cast<FlashAlg64*>(m_module);
+        if (!m_alg) throw HostError(ERR_UNSUPPORTED, 0, "Job", "the module handed over no flash algorithm");
+        m_alg->Initialize();
+        out.powerUpResult = m_alg->PowerUp();
+        RecordBadBlocks(out);
+        running = out.powerUpResult == 0;
+        for (JobOp op : m_spec.operations) {
+            if (!running || m_host->ActiveDutMask() == 0) break;
+            RunOperation(op, out, progress);
+            running = out.operations.back().passed;
+        }
+        out.powerDownResult = m_alg->PowerDown();
+    } catch (const HostError& e) {
+        out.hostError = e;
+        if (m_alg && (m_host->Powered() || m_host->DevicesPowered())) {
+            try {
+                out.powerDownResult = m_alg->PowerDown();
+            } catch (const HostError&) {
+                // The first error is the job's; the devices are left as they are.
+            }
+        }
+    }
+    try {
+        StopModule(m_module);
+    } catch (const HostError& e) {
+        if (!out.hostError) out.hostError = e;
+    }
+    m_module = nullptr;
+    m_alg = nullptr;
+    Finish(out);
+    return out;
+}
+
+void Job::RunOperation(JobOp op, JobOutcome& out, const JobProgress& progress) {
+    m_host->SetCurrentOperation(HostOperation(op));
+    if (progress) progress(op, 0, 1);
+    u32 r = 0;
+    switch (op) {
+        case JobOp::IdCheck: r = m_alg->IDCheck(); break;
+        case JobOp::BlankCheck: r = m_alg->BlankCheck(); break;
+        case JobOp::Erase: r = m_alg->Erase(); break;
+        default: r = RunWindows(op, progress); break;
+    }
+    out.operations.push_back({op, r, op == JobOp::IdCheck ? r == 1 : r == 0});
+    if (progress) progress(op, 1, 1);
+}
+
+std::uint32_t Job::RunWindows(JobOp op, const JobProgress& progress) {
+    const std::uint64_t blockBytes = m_geo.BlockBytes();
+    // Even an empty image gets one window: the first program runs the one-time writes.
+    const std::uint32_t blocks = std::max<std::uint32_t>(ImageBlocks(), 1);
+    const std::uint32_t windows = (blocks + m_spec.windowBlocks - 1) / m_spec.windowBlocks;
+    if (op == JobOp::Read) m_readback.assign(size_t(blocks * blockBytes), 0xFF);
+    for (std::uint32_t w = 0; w < windows; ++w) {
+        ImagePageInfo info;
+        info.firstBlock = w * m_spec.windowBlocks;
+        info.numBlocks = std::min(m_spec.windowBlocks, blocks - info.firstBlock);
+        info.imgOffset = u32(info.firstBlock * blockBytes);
+        const size_t bytes = size_t(info.numBlocks * blockBytes);
+        if (op == JobOp::Read) {
+            // Reads land straight in the read-back image.
+            info.pBuf = m_readback.data() + info.imgOffset;
+        } else {
+            FillWindow(info, bytes);
+        }
+        info.pLast = info.pBuf + bytes - 1;
+        u32 r = 0;
+        switch (op) {
+            case JobOp::Program: r = m_alg->Program(info); break;
+            case JobOp::Verify: r = m_alg->Verify(info); break;
+            default: r = m_alg->Read(info); break;
+        }
+        if (progress) progress(op, w + 1, windows);
+        if (r != 0) return r;
+    }
+    return 0;
+}
+
+void Job::FillWindow(ImagePageInfo& info, size_t bytes) {
+    if (m_window.size() < bytes) m_window.resize(bytes);
+    info.pBuf = m_window.data();
+    const u32 got = m_host->ImageBufGet(info.imgOffset, info, u32(bytes));
+    std::memset(m_window.data() + got, 0xFF, bytes - got);
+}
+
+void Job::RecordBadBlocks(JobOutcome& out) {
+    const auto* engine = dynamic_cast<const StdNand*>(m_module);
+    const u8* info = engine ? engine->PrimaryBadBlockInfo() : nullptr;
+    if (!info) return;
+    for (std::uint32_t b = 0; b < m_geo.blocks; ++b)
+        for (int s = 1; s <= 4; ++s)
+            if (info[b] & (1u << (4 - s))) out.sockets[size_t(s - 1)].badBlocks.push_back(b);
+}
+
+void Job::Finish(JobOutcome& out) {
+    const u8 inUse = m_spec.DutMask();
+    const bool opsPassed = out.powerUpResult == 0 &&
+                           std::all_of(out.operations.begin(), out.operations.end(),
+                                       [](const OperationOutcome& o) { return o.passed; }) &&
+                           out.operations.size() == m_spec.operations.size();
+    for (int s = 1; s <= 4; ++s) {
+        SocketOutcome& so = out.sockets[size_t(s - 1)];
+        const u8 bit = u8(1u << (4 - s));
+        so.socket = s;
+        so.inUse = (inUse & bit) != 0;
+        for (const DutFailRecord& f : m_host->DutFails())
+            if (f.mask & bit) so.failures.push_back(f);
+        so.passed = so.inUse && so.failures.empty() && opsPassed && !out.hostError;
+        const NandCounters& c = Device(s).Counters();
+        so.busCycles = c.BusCycles();
+        so.deviceTimeUs = c.deviceTimeUs;
+        if (so.inUse) {
+            out.busCycles = std::max(out.busCycles, so.busCycles);
+            out.deviceTimeUs = std::max(out.deviceTimeUs, so.deviceTimeUs);
+        }
+    }
+}
+
+std::vector<SchemeEntry> RegisteredSchemes() {
+    std::vector<SchemeEntry> out;
+    for (int i = 0; i < BadBlockMgr::NumRegisteredSchemes(); ++i) {
+        BBSchemeQueryFn fn = BadBlockMgr::RegisteredScheme(i);
+        void* id = nullptr;
+        const char* name = nullptr;
+        if (!fn || !fn(BB_QUERY_ID, &id) || !BadBlockMgr::BBSchemeGetName(fn, &name)) continue;
+        out.push_back({u32(reinterpret_cast<std::uintptr_t>(id)), name ? name : ""});
+    }
+    return out;
+}
+
+std::string SchemeName(std::uint32_t id) {
+    for (const SchemeEntry& e : RegisteredSchemes())
+        if (e.id == id) return e.name;
+    return {};
+}
+
+}  // namespace sim

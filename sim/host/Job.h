@@ -1,0 +1,107 @@
+// One job on the simulated programmer, run as the host firmware runs it:
+// start the module, hand over the host interface, drive the algorithm's
+// operations on four sockets, power down, destroy and unload the module.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/board/Board.h"
+#include "sim/host/JobFile.h"
+#include "sim/host/SimHost.h"
+
+class FlashAlg64;
+class TWAlgorithm;
+
+namespace sim {
+
+struct OperationOutcome {
+    JobOp op;
+    std::uint32_t result;  // as the algorithm answered
+    bool passed;           // IDCheck passes with 1, the others with 0
+};
+
+struct SocketOutcome {
+    int socket = 0;  // 1-4
+    bool inUse = false;
+    bool passed = false;
+    std::vector<std::uint32_t> badBlocks;   // factory bad blocks the engine found
+    std::vector<DutFailRecord> failures;    // DutFail calls naming this socket
+    std::uint64_t busCycles = 0;
+    double deviceTimeUs = 0;
+    const char* Verdict() const { return !inUse ? "unused" : passed ? "pass" : "fail"; }
+};
+
+struct JobOutcome {
+    std::uint32_t schemeId = 0;
+    std::string schemeName;
+    std::uint32_t powerUpResult = 0;
+    std::uint32_t powerDownResult = 0;
+    std::vector<OperationOutcome> operations;
+    std::optional<HostError> hostError;
+    std::array<SocketOutcome, 4> sockets;  // [socket number - 1]
+    // The four sockets share one command stream: the job's figures are those of
+    // its busiest socket.
+    std::uint64_t busCycles = 0;
+    double deviceTimeUs = 0;
+    bool AllPassed() const;
+};
+
+// Progress of the running operation: done of total steps (windows).
+using JobProgress = std::function<void(JobOp op, std::uint32_t done, std::uint32_t total)>;
+
+class Job {
+public:
+    // image: the job's image bytes (block-major pages, main then spare).
+    Job(JobSpec spec, std::vector<std::uint8_t> image);
+    ~Job();
+
+    // Device set-up from the job's [socket.N] tables; Run calls it when not done yet.
+    void Prepare();
+    JobOutcome Run(const JobProgress& progress = {});
+
+    SimHost& Host() { return *m_host; }
+    Board& GetBoard() { return *m_board; }
+    NandDevice& Device(int socket) { return m_board->Device(4 - socket); }
+    const JobSpec& Spec() const { return m_spec; }
+    const std::vector<std::uint8_t>& Readback() const { return m_readback; }
+    const std::string& Console() const { return m_console; }
+    // Blocks the image covers (whole windows are built over them).
+    std::uint32_t ImageBlocks() const;
+
+private:
+    void RunOperation(JobOp op, JobOutcome& out, const JobProgress& progress);
+    std::uint32_t RunWindows(JobOp op, const JobProgress& progress);
+    void FillWindow(ImagePageInfo& info, size_t bytes);
+    void RecordBadBlocks(JobOutcome& out);
+    void Finish(JobOutcome& out);
+
+    JobSpec m_spec;
+    NandGeometry m_geo;
+    std::unique_ptr<Board> m_board;
+    std::unique_ptr<SimHost> m_host;
+    bool m_prepared = false;
+    std::vector<std::uint8_t> m_window;
+    std::vector<std::uint8_t> m_readback;
+    std::string m_console;
+    TWAlgorithm* m_module = nullptr;
+    FlashAlg64* m_alg = nullptr;
+};
+
+struct SchemeEntry {
+    std::uint32_t id;
+    std::string name;
+};
+// The module's registered schemes, in registration order.
+std::vector<SchemeEntry> RegisteredSchemes();
+// The display name of the first scheme with this ID; empty when none has it.
+std::string SchemeName(std::uint32_t id);
+
+// Reads a whole file (image or dump); throws std::runtime_error naming it.
+std::vector<std::uint8_t> ReadBinaryFile(const std::filesystem::path& file);
+
+}  // namespace sim

@@ -1,0 +1,106 @@
+#include "sim/host/Report.h"
+
+#include <fstream>
+#include <unistd.h>
+
+namespace sim {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+json FailureJson(const DutFailRecord& f) {
+    return {{"operation", u32(f.op)},      {"address", f.address},     {"expected", f.expected},
+            {"block", f.address >> 12},    {"page", f.address & 0xFFF}};
+}
+
+json SocketJson(const SocketOutcome& s) {
+    json failures = json::array();
+    for (const DutFailRecord& f : s.failures) failures.push_back(FailureJson(f));
+    return {{"socket", s.socket},       {"in_use", s.inUse},        {"verdict", s.Verdict()},
+            {"bad_blocks", s.badBlocks}, {"failures", failures},     {"bus_cycles", s.busCycles},
+            {"device_time_us", s.deviceTimeUs}};
+}
+
+// Writes one output file; a short write is an error, not a truncated file.
+template <class F>
+void WriteFile(const fs::path& p, F&& fill) {
+    std::ofstream os(p, std::ios::binary | std::ios::trunc);
+    if (os) fill(os);
+    os.close();
+    if (!os) throw std::runtime_error(p.string() + ": cannot write");
+}
+
+}  // namespace
+
+json ReportJson(const JobOutcome& out) {
+    json ops = json::array();
+    for (const OperationOutcome& o : out.operations)
+        ops.push_back({{"name", JobOpName(o.op)}, {"result", o.result}, {"passed", o.passed}});
+    json sockets = json::array();
+    for (const SocketOutcome& s : out.sockets) sockets.push_back(SocketJson(s));
+    json hostError = nullptr;
+    if (out.hostError) {
+        const HostError& e = *out.hostError;
+        hostError = {{"code", e.code}, {"file", e.file}, {"line", e.line}, {"message", e.message}};
+    }
+    return {{"scheme", {{"id", out.schemeId}, {"name", out.schemeName}}},
+            {"power_up", out.powerUpResult},
+            {"operations", ops},
+            {"power_down", out.powerDownResult},
+            {"host_error", hostError},
+            {"sockets", sockets},
+            {"bus_cycles", out.busCycles},
+            {"device_time_us", out.deviceTimeUs},
+            {"passed", out.AllPassed()}};
+}
+
+void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os) {
+    const NandGeometry& g = dev.Geometry();
+    std::uint32_t blocks = g.blocks;
+    if (range == DumpRange::Written)
+        while (blocks > 0 && dev.BlockErased(blocks - 1)) --blocks;
+    const std::vector<char> erased(g.BlockBytes(), char(0xFF));
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+        if (dev.BlockErased(b)) {
+            os.write(erased.data(), std::streamsize(erased.size()));
+            continue;
+        }
+        for (std::uint32_t p = 0; p < g.pagesPerBlock; ++p) {
+            const std::vector<std::uint8_t> page = dev.ReadPageRaw(b, p);
+            os.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
+        }
+    }
+}
+
+void WriteJobOutputs(Job& job, const JobOutcome& out, const fs::path& dir) {
+    const fs::path target = fs::absolute(dir);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path());
+    const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()));
+    fs::remove_all(tmp);
+    fs::create_directory(tmp);
+    try {
+        WriteFile(tmp / "report.json", [&](std::ostream& os) { os << ReportJson(out).dump(2) << "\n"; });
+        for (int s : job.Spec().sockets)
+            WriteFile(tmp / ("socket-" + std::to_string(s) + ".bin"),
+                      [&](std::ostream& os) { WriteDump(job.Device(s), job.Spec().dump, os); });
+        WriteFile(tmp / "event.log", [&](std::ostream& os) {
+            for (const std::string& line : job.Host().EventLog()) os << line << "\n";
+        });
+        WriteFile(tmp / "console.log", [&](std::ostream& os) { os << job.Console(); });
+        if (job.Spec().Has(JobOp::Read))
+            WriteFile(tmp / "readback.bin", [&](std::ostream& os) {
+                const auto& rb = job.Readback();
+                os.write(reinterpret_cast<const char*>(rb.data()), std::streamsize(rb.size()));
+            });
+        fs::remove_all(target);
+        fs::rename(tmp, target);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(tmp, ec);
+        throw;
+    }
+}
+
+}  // namespace sim

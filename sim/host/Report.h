@@ -1,0 +1,23 @@
+// The outputs of one job: report.json, the socket dumps, the event log, the
+// debug console text and the read-back image. They are written to a fresh
+// folder beside the destination and moved into place whole.
+#pragma once
+#include <filesystem>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/host/Job.h"
+
+namespace sim {
+
+nlohmann::ordered_json ReportJson(const JobOutcome& out);
+
+// A socket's storage in the image layout: blocks 0 to the highest block that
+// is not erased ("written"), or every block ("full").
+void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os);
+
+// Writes every output of the job under dir, replacing what was there.
+void WriteJobOutputs(Job& job, const JobOutcome& out, const std::filesystem::path& dir);
+
+}  // namespace sim
