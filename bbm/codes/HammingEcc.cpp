@@ -2,9 +2,9 @@
 //
 // Word-wise: the sector is taken as 64 big-endian 64-bit words. The XOR of
 // all words gives the column parities and the line parities of the three
-// byte-address bits inside a word; the XOR of the words whose index has a
-// given bit set gives the odd line parity of each of the six higher address
-// bits. Every even parity is the sector's total parity minus the odd one.
+// byte-address bits inside a word; the XOR of the indexes of the words with
+// odd parity gives, bit by bit, the odd line parity of each of the six higher
+// address bits. Every even parity is the sector's total parity minus the odd one.
 #include <bit>
 
 #include "BadBlockMgr.h"
@@ -15,7 +15,6 @@ u8 ecc_gen[3];
 namespace {
 constexpr u32 kSectorBytes = 512;
 constexpr u32 kWords = kSectorBytes / 8;
-constexpr int kWordIndexBits = 6;  // address bits a3..a8
 
 // Byte lanes of a big-endian word whose address bit a0, a1, a2 is 1.
 constexpr u64 kLaneOdd[3] = {0x00FF00FF00FF00FFull, 0x0000FFFF0000FFFFull, 0x00000000FFFFFFFFull};
@@ -27,17 +26,17 @@ inline u32 Parity(u64 v) { return u32(std::popcount(v) & 1); }
 // The 24 parities packed as LP0..LP17 in bits 0..17 and CP0..CP5 in bits 18..23.
 u32 SectorParities(const u8* sector) {
     u64 all = 0;
-    u64 with_bit[kWordIndexBits] = {};
+    u32 odd_words = 0;  // XOR of the indexes of odd-parity words: address bits a3..a8
     for (u32 j = 0; j < kWords; ++j) {
         const u64 w = load_be64(sector + 8 * j);
         all ^= w;
-        for (int b = 0; b < kWordIndexBits; ++b) with_bit[b] ^= w & (u64{0} - ((j >> b) & 1u));
+        odd_words ^= j & (0u - Parity(w));
     }
     const u32 total = Parity(all);
     u32 bits = 0;
     auto put_line = [&](int k, u32 odd) { bits |= ((total ^ odd) << (2 * k)) | (odd << (2 * k + 1)); };
     for (int k = 0; k < 3; ++k) put_line(k, Parity(all & kLaneOdd[k]));
-    for (int k = 3; k < 9; ++k) put_line(k, Parity(with_bit[k - 3]));
+    for (int k = 3; k < 9; ++k) put_line(k, (odd_words >> (k - 3)) & 1u);
 
     u64 fold = all ^ (all >> 32);
     fold ^= fold >> 16;
