@@ -6,6 +6,9 @@
 
 #include "BadBlockMgr.h"
 #include "FlashAlg64.h"
+#include "lm_main.h"
+#include "sim/ose/Console.h"
+#include "sim/ose/ModuleLoader.h"
 #include "stdnand.h"
 
 namespace sim {
@@ -14,18 +17,35 @@ namespace {
 
 constexpr const char* kSchemeSetting = "Bad block handling type";
 
-// The handshake with the module: start it, hand over the host interface and
-// take the algorithm object from the answer.
-TWAlgorithm* StartModule(SimHost& host) {
-    TWAlgorithm* alg = AlgoCreate();
-    if (alg) alg->ProgApiPtrSet(&host);
-    return alg;
-}
+}  // namespace
 
-// Destroys the algorithm (signal 4) and unloads the module (signal 252).
-void StopModule(TWAlgorithm* alg) {
-    if (alg) TWAlgorithm::AlgorithmDestruct(alg);
-}
+// The module as the host holds it: loaded, handed the host interface with
+// signal 3, its algorithm object taken from the answer.
+class ModuleSession {
+public:
+    explicit ModuleSession(SimHost& host) : m_module(ose::LoadModule()) {
+        m_port.Send(m_module.AlgProcess(), kSigProgApi, static_cast<ProgAPI*>(&host));
+        m_alg = m_port.ReceiveAlgorithm();
+    }
+    ~ModuleSession() { Stop(); }
+    TWAlgorithm* Algorithm() const { return m_alg; }
+    // Destroys the algorithm (signal 4, acknowledged) and unloads the module (signal 252).
+    void Stop() {
+        if (m_alg) {
+            m_port.Send(m_module.AlgProcess(), kSigDestroy);
+            m_port.Receive(kSigDestroy);
+            m_alg = nullptr;
+        }
+        m_module.Kill();
+    }
+
+private:
+    ose::HostPort m_port;  // first made, last gone: the module answers to it
+    ose::LoadedModule m_module;
+    TWAlgorithm* m_alg = nullptr;
+};
+
+namespace {
 
 u32 HostOperation(JobOp op) {
     switch (op) {
@@ -117,6 +137,7 @@ void Job::Prepare() {
 JobOutcome Job::Run(const JobProgress& progress) {
     Prepare();
     m_board->MakeCurrent();
+    console::Clear();
     JobOutcome out;
     u32 id = 0;
     if (m_host->SFValueGet(kSchemeSetting, &id)) {
@@ -125,7 +146,8 @@ JobOutcome Job::Run(const JobProgress& progress) {
     }
     bool running = true;
     try {
-        m_module = StartModule(*m_host);
+        m_session = std::make_unique<ModuleSession>(*m_host);
+        m_module = m_session->Algorithm();
         m_alg = dynamic_cast<FlashAlg64*>(m_module);
         if (!m_alg) throw HostError(ERR_UNSUPPORTED, 0, "Job", "the module handed over no flash algorithm");
         m_alg->Initialize();
@@ -148,13 +170,11 @@ JobOutcome Job::Run(const JobProgress& progress) {
             }
         }
     }
-    try {
-        StopModule(m_module);
-    } catch (const HostError& e) {
-        if (!out.hostError) out.hostError = e;
-    }
+    if (m_session) m_session->Stop();
+    m_session.reset();
     m_module = nullptr;
     m_alg = nullptr;
+    m_console = console::Take();
     Finish(out);
     return out;
 }

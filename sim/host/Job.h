@@ -19,6 +19,8 @@ class TWAlgorithm;
 
 namespace sim {
 
+class ModuleSession;
+
 struct OperationOutcome {
     JobOp op;
     std::uint32_t result;  // as the algorithm answered
@@ -88,6 +90,7 @@ private:
     std::vector<std::uint8_t> m_window;
     std::vector<std::uint8_t> m_readback;
     std::string m_console;
+    std::unique_ptr<ModuleSession> m_session;
     TWAlgorithm* m_module = nullptr;
     FlashAlg64* m_alg = nullptr;
 };

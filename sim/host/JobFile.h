@@ -61,7 +61,7 @@ struct JobSpec {
     BlockSelection eraseBlocks;
     bool byteSwap = false;
     DumpRange dump = DumpRange::Written;
-    std::vector<JobSetting> settings;  // in file order
+    std::vector<JobSetting> settings;  // in name order
     std::array<SocketSpec, 4> socket;  // [socket number - 1]
 
     std::uint8_t DutMask() const;  // socket s is DUT index 4-s

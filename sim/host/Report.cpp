@@ -1,5 +1,6 @@
 #include "sim/host/Report.h"
 
+#include <cstdio>
 #include <fstream>
 #include <unistd.h>
 
@@ -30,6 +31,13 @@ void WriteFile(const fs::path& p, F&& fill) {
     if (os) fill(os);
     os.close();
     if (!os) throw std::runtime_error(p.string() + ": cannot write");
+}
+
+// One status line per operation, redrawn in place.
+void ShowProgress(JobOp op, std::uint32_t done, std::uint32_t total) {
+    std::fprintf(stderr, "\r%-12s %3u%%", JobOpName(op), total ? unsigned(done * 100 / total) : 100u);
+    if (done == total) std::fputc('\n', stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -101,6 +109,37 @@ void WriteJobOutputs(Job& job, const JobOutcome& out, const fs::path& dir) {
         fs::remove_all(tmp, ec);
         throw;
     }
+}
+
+int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ostream& out, std::ostream& err) {
+    JobSpec spec;
+    std::vector<std::uint8_t> image;
+    try {
+        spec = LoadJobFile(jobFile);
+        image = ReadBinaryFile(spec.image);
+    } catch (const std::exception& e) {
+        err << e.what() << "\n";
+        return kExitStopped;
+    }
+    if (outDir.empty()) outDir = jobFile.parent_path() / jobFile.stem();
+
+    Job job(std::move(spec), std::move(image));
+    JobOutcome result;
+    try {
+        result = job.Run(progress ? JobProgress(ShowProgress) : JobProgress());
+        WriteJobOutputs(job, result, outDir);
+    } catch (const std::exception& e) {
+        err << jobFile.string() << ": " << e.what() << "\n";
+        return kExitStopped;
+    }
+
+    out << "scheme " << result.schemeId << " (" << result.schemeName << ")\n";
+    for (const SocketOutcome& s : result.sockets)
+        if (s.inUse) out << "socket " << s.socket << ": " << s.Verdict() << "\n";
+    if (result.hostError) out << "host error: " << result.hostError->what() << "\n";
+    out << "outputs in " << outDir.string() << "\n";
+    if (result.hostError) return kExitStopped;
+    return result.AllPassed() ? kExitPass : kExitSocketFailed;
 }
 
 }  // namespace sim

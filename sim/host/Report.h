@@ -20,4 +20,14 @@ void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os);
 // Writes every output of the job under dir, replacing what was there.
 void WriteJobOutputs(Job& job, const JobOutcome& out, const std::filesystem::path& dir);
 
+// Exit statuses of a job run.
+inline constexpr int kExitPass = 0, kExitSocketFailed = 1, kExitStopped = 2;
+
+// Reads, checks and runs a job file and writes its outputs under outDir
+// (empty: beside the job file, named after it). Prints each socket's verdict
+// to out, complaints to err, and a progress line per operation to err when
+// progress is set. Bad input writes nothing.
+int RunJobFile(const std::filesystem::path& jobFile, std::filesystem::path outDir, bool progress, std::ostream& out,
+               std::ostream& err);
+
 }  // namespace sim
