@@ -40,7 +40,7 @@ u32 pPSCurPtrNum = 0;
 
 u32 ImmrBase() { return port::SpecialRegRead(kImmrSpr) & 0xFFFF0000u; }
 bool SelectsFpga(u32 br) { return (br & kChipSelectBaseMask) == kFpgaChipSelectBase; }
-u32 RoundUp4(std::uintptr_t v) { return static_cast<u32>((v + 3) & ~std::uintptr_t{3}); }
+std::uintptr_t RoundUp4(std::uintptr_t v) { return (v + 3) & ~std::uintptr_t{3}; }
 
 }  // namespace
 
@@ -147,7 +147,7 @@ void* LM_Phapi::AlignedBufGet(u32 size) {
     }
     if (size == 0) size = 1;
     std::uintptr_t start = pPsElements[n];
-    std::uintptr_t end = (start + size + 3) & ~std::uintptr_t{3};
+    std::uintptr_t end = RoundUp4(start + size);
     if (end > reinterpret_cast<std::uintptr_t>(PsHeapBuff) + kArenaBytes) {
         char msg[48];
         std::snprintf(msg, sizeof msg, "unable to alloc %d bytes", static_cast<int>(size));

@@ -363,7 +363,8 @@ PROCESS get_bid(PROCESS pid) {
 }
 
 void kill_proc(PROCESS pid) {
-    auto& self = sim::ose::Self();
+    // A thread that is no process cannot be among the killed.
+    const sim::ose::Process* self = sim::ose::tl.self.get();
     bool me = false;
     {
         std::lock_guard lk(K().mu);
@@ -373,7 +374,7 @@ void kill_proc(PROCESS pid) {
         for (auto& p : sim::ose::MembersLocked(pid)) {
             p->killed = true;
             p->cv.notify_all();
-            me = me || p.get() == &self;
+            me = me || p.get() == self;
         }
     }
     if (me) throw sim::ose::ProcessKilled{};
