@@ -6,6 +6,8 @@
 #include "NANDAPI.h"
 
 class BadBlockMgr;
+struct StdNandPage;
+class DutsRestore;
 
 struct NAND_OTP_Sector {
     u32 hostSector;
@@ -153,6 +155,76 @@ protected:
     void CheckAdapter();
     void Throw(u32 code, u16 line, const char* msg);
     u32 DieCount() const { return ((m_parms_p->AlgFlags >> 8) & 0xF) + 1; }
+
+    // Cycles and compares shared by program, verify, read, blank check and erase.
+    bool StdPath() const;  // the engine drives every cycle (no page engine, or forced)
+    void CmdCycle(u8 cmd);
+    void CeSet(u32 level);
+    void CompareSet(u16 expected, u16 mask);
+    u16 CompareReadBack();
+    u16 GangRead();
+    u16 StatusPoll(u32 polls);  // gang reads until no socket differs; the last mask
+    u32 PageReadSetup(u32 block, u32* dieBlocks, u32 page, bool secondConfirm);  // 0 done, 1 failed
+    void PerSocketDataCycle(u8* const* data, u32 w);
+    u16 PerSocketCompareRead(u8* const* data, u32 w);
+    void LogEvent(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    const u16* ImageMarkTable(u32 words);
+    void ImageMarkCheck(u32 block, u32 page, const StdNandPage& pg);
+    bool PageSelected(u32 block, u32 page);
+    template <class Step>
+    u32 ForEachSelectedBlock(u32 list, u32 first, u32 end, u32 offset, Step step);
+    template <class Step>
+    u32 ForEachBlockDie(u32 block, Step step);
+    template <class PageCheck>
+    u32 BlankCheckBlocks(u32 offset, PageCheck check);
+    // Fetches one page's data for program (free pages skipped, image marks checked)
+    // or verify and takes out the sockets without data; false = skip the page.
+    bool PageBegin(ImagePageInfo& info, u32 block, u32 page, bool program, StdNandPage& pg, DutsRestore& restore);
+    void PageDataSend(const StdNandPage& pg);
+    u32 ProgramPageStd(ImagePageInfo& info, u32 block, u32* dieBlocks, u32 page, const StdNandPage& pg);
+    u32 BitErrorCounts();
+    u32 OtpSetup(const NAND_OTP_Sector& rec, u32 k, u8 cmd, u32* dieBlocks);
+    bool OtpSectorSpan(u32 sector, ImagePageInfo* info, u32* offset, u32* length);
+    enum : u32 { kOtpBlankCheck, kOtpProgram, kOtpVerify, kOtpRead };
+    u32 OtpPass(u32 step, ImagePageInfo* info);
+    u32 m_OtpStep = kOtpBlankCheck;
+    u32 WordBytes() const { return m_DataWidth == 8 ? 1 : 2; }
+    u32 m_SktRegAddr[4] = {};  // per-socket value registers, fetched on first use
+    u32 m_SktEnableAddr = 0;
+
+    // Initialization, power, dies and sockets, bad block scan and marking.
+    enum ScanOutcome : u32 { kScanDone, kScanStopped, kScanDefault, kScanReadError };
+    bool Setting(const char* name, u32* value);
+    void ReadMarkSettings();
+    void CreateScheme();
+    void ReadJobSettings();
+    void ReadVerifySettings();
+    void ReadSkipSettings();
+    void ReadDetectionSetting();
+    void SetUpDieInfo();
+    void UnexpectedSetting(const char* name);
+    u8* AllocOrStop(u32 bytes, u16 line, const char* what);
+    void CePulse();
+    void AddressCycles(const u32* dieBlocks, u32 page, u32 column, bool rowOnly);
+    void ReenableDutsExcept(int dut, const bool* disabled);
+    void IdCommands(bool strobe, u16 strobeValue);
+    u16 IdCompare(u16 expected);
+    u16 IdRead(bool strobe, u16 strobeValue);
+    void LogSocketFailure(const char* prefix, u16 mask);
+    u32 SafetyIdCheck(u32 block, u32* hitCounter);
+    u16 MarkPageRead(u32 block, const u32* dieBlocks, u32 page, bool byteSwap, u32* failed);
+    void ReportMarkValues(u32 block, u32 page, u16 hits);
+    void Fill00MarkPages(u32 block, u8 hits);
+    ScanOutcome ScanDefault(u8* info, bool byteSwap);
+    ScanOutcome ScanBySchemeStyle(u8* info);
+    void ScanTable();
+    void ScanPageCheck();
+    bool SchemePageRead(u32 block, u32* dieBlocks, u32 page, const char* largeFailed, const char* smallFailed);
+    void PowerDownReRead();
+    void TakeNewBadBlocks();
+    void ReleaseNewBadBlocks();
+    template <class BlockWriter>
+    void ForEachInitialBadBlock(BlockWriter&& writeBlock);
 
     BadBlockMgr* m_bb_mgr_p = nullptr;
     NANDHardwareAPI* m_nand_api_p = nullptr;

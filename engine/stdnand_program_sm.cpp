@@ -1,5 +1,72 @@
-// Program on the page engine: two page buffers in turn.
+// Program on the page engine: one buffer is loaded while the page from the
+// other is programmed.
+#include "BadBlockMgr.h"
+#include "console.h"
+#include "port.h"
 #include "stdnand.h"
+#include "stdnand_steps.h"
 
-u32 StdNand::Program_SM(ImagePageInfo&) { return 0; }
-u32 StdNand::ProgramBlock_SM(ImagePageInfo&, u32, u32*) { return 0; }
+u32 StdNand::Program_SM(ImagePageInfo& info) {
+    const u32 first = info.firstBlock;
+    const u32 end = BlockEnd(info, m_bb_mgr_p->NumBlocksProgGet());
+    port::dbgprintf("StdNand::Program_SM() blk %d to %d\n", first, end - 1);
+    if (first >= end) return 0;
+    u32 r = 0;
+    if (ResetDevice()) r = 6;
+    CeSet(0);
+    if (m_flash_api_p->SysEvtPoll()) r = 1;
+    m_nand_api_p->SM_Clear();
+    m_nand_api_p->SM_SetInterleavedVerify(m_bVerifyAfterProg);
+    m_nand_api_p->SM_SetSwitchMask();
+    port::Write16(m_compare_mask_addr, m_DefBBMarkCompMask);
+    if (r == 0)
+        r = ForEachSelectedBlock(SECTOR_LIST_PROGRAM, first, end, 0, [&](u32 block) {
+            return ForEachBlockDie(block, [&](u32* dieBlocks, u32*) {
+                return ProgramBlock_SM(info, block, dieBlocks) ? 6u : 0u;
+            });
+        });
+    m_nand_api_p->SM_ResetSwitchMask();
+    if (r == 0) r = ProgStatusCheck();
+    if (ResetDevice()) return 6;
+    return r;
+}
+
+u32 StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
+    m_nand_api_p->SM_ResetSwitchMask();
+    SetChipECC(QueryExpOnChipECCState(static_cast<int>(block)));
+    m_nand_api_p->SM_SetSwitchMask();
+    CheckBlockFreePages(info, block);
+    bool second = false;
+    u32 r = 0;
+    u32 next = 0;  // one past the last page handled
+    for (u32 p = 0; p < m_PagesPerBlock && r == 0; ++p) {
+        StdNandPage pg;
+        DutsRestore restore(*this);
+        if (!PageBegin(info, block, p, true, pg, restore)) continue;
+        u32 cycles[5];
+        GenerateDevAddr(dieBlocks, p, cycles);
+        m_nand_api_p->SM_SetNandAddr(cycles, second);
+        if (pg.mode == DATA_MODE_IMAGE) {
+            m_nand_api_p->CopyData2BRAM(pg.data[0], second, pg.words * WordBytes());
+            r = GetProgResult(block, dieBlocks, p);
+            // The page goes out even when the previous one failed; the block ends after it.
+            m_nand_api_p->SM_DataWriteBuff8(pg.words, second);
+        } else {
+            r = GetProgResult(block, dieBlocks, p);
+            m_nand_api_p->SM_ResetSwitchMask();
+            // A page whose address set-up times out is not sent; the ready wait reported the late sockets.
+            if (!BlkAddSet(0x80, false, block, dieBlocks, p, m_parms_p->ProgPollCnt, false)) {
+                PageDataSend(pg);
+                CmdCycle(0x10);
+                port::IdlePass(10);
+                BusyWait(static_cast<int>(m_parms_p->ProgPollCnt), PROGRAM,
+                         static_cast<int>(DeviceAddrCompute(block, p)), true);
+            }
+            m_nand_api_p->SM_SetSwitchMask();
+        }
+        second = !second;
+        next = p + 1;
+    }
+    if (r == 0) r = GetProgResult(block, dieBlocks, next);
+    return r;
+}
