@@ -195,6 +195,8 @@ protected:
     // Initialization, power, dies and sockets, bad block scan and marking.
     enum ScanOutcome : u32 { kScanDone, kScanStopped, kScanDefault, kScanReadError };
     bool Setting(const char* name, u32* value);
+    void PageEngineSetUp();
+    void LongLogLine(const char* text);
     void ReadMarkSettings();
     void CreateScheme();
     void ReadJobSettings();
