@@ -16,6 +16,7 @@ struct BoardConfig {
     std::uint16_t fpgaVersion = 8;     // 8+ standard, 0xF019, 0xF110/0xF111 accelerated
     std::uint8_t fpgaRevision = 0;
     std::uint8_t dutsInUse = 0xF;      // socket control bits 12-15
+    bool memCtrlPatchBit = false;      // kind 1: bit 15 of chip select 3's option register set at start
 };
 
 class Board {
@@ -38,6 +39,12 @@ public:
     void SetPowered(bool on);
     void SetSupply(int supply, std::uint16_t level);
     void SetByteSwap(bool on);
+    // CLE and ALE bits of the NAND control register outside legacy mode (the
+    // pins the host set up: bit = 1 << (pin - 160)); default CLE 189, ALE 188.
+    void SetLatchBits(std::uint32_t cleBit, std::uint32_t aleBit);
+    void SetFpgaVersion(std::uint16_t version, std::uint8_t revision);
+    bool Powered() const;
+    std::uint16_t Supply(int supply) const;
 
     // Register bus.
     std::uint8_t Read8(std::uint32_t addr);
@@ -57,14 +64,26 @@ public:
         std::uint32_t stuckRegMask = 0, stuckRegValue = 0;
         std::uint32_t stuckBufWordIndex = ~0u; // a page-engine buffer word (buffer 1) with a stuck bit
         std::uint32_t stuckBufMask = 0;
+        std::uint32_t stuckBufValue = 0;       // the value of the stuck bits
         bool engineNeverIdle = false;          // page engine stays busy
         std::uint8_t engineStatus = 0;         // status byte the engine reports when it times out
     };
     Faults& RegFaults();
     std::uint64_t IdlePasses() const;
     std::uint64_t RegisterAccesses() const;
+    std::uint64_t UnmappedAccesses() const;   // accesses to no register (read as 0)
+    bool InterruptsEnabled() const;
+    std::uint64_t InterruptDisables() const;
+    std::uint8_t EnabledDutsOnBus() const;     // as the controller drives them now (legacy CE included)
+    std::uint64_t EnginePagesProgrammed() const;
+    std::uint64_t EnginePagesCompared() const;
 
 private:
+    std::uint32_t ReadSlow(std::uint32_t addr, unsigned bytes);
+    void WriteSlow(std::uint32_t addr, std::uint32_t value, unsigned bytes);
+    std::uint32_t ReadFpga(std::uint32_t off, unsigned bytes);
+    void WriteFpga(std::uint32_t off, std::uint32_t value, unsigned bytes);
+
     struct Impl;
     std::unique_ptr<Impl> m;
 };

@@ -1,5 +1,10 @@
 // The simulated NAND device of one socket: command state machine, sparse
 // storage (erased reads all ones), program as AND into the cells, faults.
+//
+// Storage and page registers hold the page layout of a dump: main area then
+// spare area, one unit per bus word, big-endian 16-bit words on a 16-bit bus.
+// The per-word data paths (DataIn/DataOut) are inline and touch only the page
+// registers; everything else goes through the out-of-line slow paths.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -24,6 +29,8 @@ struct NandGeometry {
     std::uint32_t WordBytes() const { return busWidth / 8; }
     std::uint32_t PageBytes() const { return PageWords() * WordBytes(); }
     std::uint32_t BlockBytes() const { return PageBytes() * pagesPerBlock; }
+    // Column cycles of a page address: two once the main area exceeds 512 bytes.
+    std::uint32_t ColumnCycles() const { return mainWords * WordBytes() > 512 ? 2 : 1; }
 };
 
 struct NandTiming {
@@ -53,7 +60,15 @@ struct NandFaults {
 
 class NandDevice {
 public:
+    // Status byte bits.
+    static constexpr std::uint8_t kStatusFail = 0x01;
+    static constexpr std::uint8_t kStatusReady = 0x40;
+    static constexpr std::uint8_t kStatusNotProtected = 0x80;
+    // Block number recorded in BadBlockWrites() for an erase of a factory bad block.
+    static constexpr std::uint32_t kErasePage = 0xFFFFFFFF;
+
     explicit NandDevice(NandGeometry g = {}, NandTiming t = {});
+    ~NandDevice();
 
     const NandGeometry& Geometry() const { return m_geo; }
     NandFaults& Faults() { return m_faults; }
@@ -63,12 +78,37 @@ public:
     // Bus cycles (one socket): latch bits decide what a write is.
     void Command(std::uint8_t cmd);
     void Address(std::uint8_t addr);
-    void DataIn(std::uint16_t word);    // one bus word to the device
-    std::uint16_t DataOut();            // one bus word from the device
+    void DataIn(std::uint16_t word) {  // one bus word to the device
+        if (m_mode == Mode::ProgData && m_col < m_units) {
+            ++m_count.dataInCycles;
+            if (m_wide) {
+                m_reg[2 * m_col] = static_cast<std::uint8_t>(word >> 8);
+                m_reg[2 * m_col + 1] = static_cast<std::uint8_t>(word);
+            } else {
+                m_reg[m_col] = static_cast<std::uint8_t>(word);
+            }
+            ++m_col;
+            return;
+        }
+        DataInSlow(word);
+    }
+    std::uint16_t DataOut() {  // one bus word from the device
+        if (m_mode == Mode::ReadData && m_col < m_units) {
+            ++m_count.dataOutCycles;
+            const std::uint8_t* p = m_out.data() + m_col * m_wordBytes;
+            ++m_col;
+            return m_wide ? static_cast<std::uint16_t>((p[0] << 8) | p[1]) : p[0];
+        }
+        return DataOutSlow();
+    }
     // Whole-page fast paths used by the page engine (same effect as the cycles).
     void DataInBlock(const std::uint8_t* bigEndianWords, std::uint32_t words);
+    void DataOutBlock(std::uint8_t* bigEndianWords, std::uint32_t words);
+    // Command 0x70 and status reads until ready or maxReads reads; answers the
+    // last status and whether the device became ready.
+    std::uint8_t WaitReady(std::uint32_t maxReads, bool& ready);
 
-    void SetPowered(bool on) { m_powered = on; }
+    void SetPowered(bool on);
     bool Powered() const { return m_powered; }
     void SetByteSwap(bool on) { m_swap = on; }
 
@@ -77,38 +117,71 @@ public:
     std::vector<std::uint8_t> ReadPageRaw(std::uint32_t block, std::uint32_t page) const;
     void WritePageRaw(std::uint32_t block, std::uint32_t page, const std::uint8_t* data);
     bool BlockErased(std::uint32_t block) const;
+    bool PageProgrammed(std::uint32_t block, std::uint32_t page) const;
+    std::size_t BlocksAllocated() const;
     void Save(std::vector<std::uint8_t>& out, std::uint32_t blocks) const;
     void Load(const std::vector<std::uint8_t>& in);
 
-    // Detectors (a passing job leaves them empty).
+    // Detectors (a passing job leaves them empty). BadBlockWrites holds
+    // {block, page} of programs and {block, kErasePage} of erases of factory bad blocks.
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& DoublePrograms() const { return m_double_programs; }
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& BadBlockWrites() const { return m_bad_writes; }
-    const NandCounters& Counters() const { return m_count; }
+    const NandCounters& Counters() const;
+    void ResetCounters();
     NandTiming& Timing() { return m_timing; }
+    std::uint8_t Status() const { return m_status; }
 
 private:
+    enum class Mode : std::uint8_t { Idle, ReadId, Status, ReadAddr, ReadData, ProgAddr, ProgData, EraseAddr };
+
+    void DataInSlow(std::uint16_t word);
+    std::uint16_t DataOutSlow();
+    void StartRead(std::uint32_t area);
+    void LoadPage(bool busy);
+    void ResumeRead();
+    void ProgramConfirm();
+    void EraseConfirm();
+    void SetBusy();
+    bool Busy() const { return m_faults.neverReady || m_busy != 0; }
+    std::uint8_t StatusRead();
+    bool RowInRange() const { return m_row < m_geo.blocks * m_geo.pagesPerBlock; }
+    std::uint8_t* BlockData(std::uint32_t block);             // allocates (erased) on first write
+    const std::uint8_t* BlockDataOrNull(std::uint32_t block) const;
+    std::uint8_t* PageData(std::uint32_t block, std::uint32_t page);
+    void MarkProgrammed(std::uint32_t block, std::uint32_t page);
+    void ApplyReadFaults(std::uint32_t block, std::uint32_t page);
+    void SwapPairs(std::uint8_t* p) const;
+    std::uint16_t AllOnes() const { return m_wide ? 0xFFFF : 0xFF; }
+
     NandGeometry m_geo;
     NandTiming m_timing;
     NandFaults m_faults;
-    NandCounters m_count;
+    mutable NandCounters m_count;
+    double m_opTimeUs = 0;  // tR, tPROG and tBERS of the operations so far
     bool m_powered = false;
     bool m_swap = false;
+    bool m_wide = true;
+    std::uint32_t m_wordBytes = 2;
+    std::uint32_t m_units = 0;  // bus words per page
     // Sparse storage: a block takes memory once written.
     std::vector<std::unique_ptr<std::uint8_t[]>> m_blocks;
     std::vector<std::uint64_t> m_programmed;  // bit per page of each block
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_double_programs;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_bad_writes;
-    // Command state (the device model's own).
-    std::uint8_t m_last_cmd = 0xFF;
+    // Command state.
+    Mode m_mode = Mode::Idle;
+    std::uint32_t m_col = 0;        // current unit of the page register in use
+    std::uint32_t m_start_col = 0;  // column of the last read address
+    std::uint32_t m_area = 0;       // 0x50 reads start in the spare area
     std::uint32_t m_addr_cycle = 0;
-    std::uint8_t m_addr[8] = {};
-    std::uint32_t m_column = 0;
     std::uint32_t m_row = 0;
     std::uint32_t m_busy = 0;
-    std::uint8_t m_status = 0xC0;
-    int m_mode = 0;
+    std::uint8_t m_status = kStatusReady | kStatusNotProtected;
+    bool m_page_loaded = false;
     std::uint32_t m_id_index = 0;
+    std::uint8_t* m_reg = nullptr;    // program page register (m_page_reg)
     std::vector<std::uint8_t> m_page_reg;
+    std::vector<std::uint8_t> m_out;  // read page register, faults and swap applied
 };
 
 }  // namespace sim

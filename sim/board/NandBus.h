@@ -1,0 +1,121 @@
+// The FPGA's NAND bus controller: one command stream to the enabled sockets.
+//
+// Gang data port, write: a command cycle while the CLE bit of the NAND control
+// register is set, an address cycle while ALE is set, else a data cycle, to
+// every enabled socket; a socket whose bit is set in the address-enable
+// register gets its own per-socket address register's value instead.
+//
+// Compares: the FPGA keeps each socket's last word in its DUT data register.
+//  - A write to the compare register sets the expected word and, unless an
+//    earlier compare read is still unanswered, clocks one word out of every
+//    enabled socket into the DUT data registers.
+//  - A read of the gang data port answers the DUT mask of the enabled sockets
+//    whose DUT data register differs from the expected word in a bit the
+//    compare-mask register does not mask. It first clocks a fresh word out of
+//    every enabled socket, except when a compare-register write has just done
+//    so: then it answers for that word (with the compare value and mask in
+//    force now). Any write cycle drops an unanswered compare read.
+//  So "write the compare register, read the mismatch bits" compares one word,
+//  and a plain gang read compares the next word against the compare register.
+//  - Per-socket compare: a socket whose address-enable bit is set is compared
+//    with its own per-socket address register instead of the compare register.
+//
+// Enabled sockets: DUTs in use (socket control bits 12-15) minus those the
+// host has disabled; in legacy mode (bus mode bit 4) also the per-DUT CE bits
+// 0-3 of NAND control (0 = enabled), CLE is bit 4 and ALE bit 5, and while
+// I/O control bit 6 is set the data port only drives the pins (no cycle).
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "sim/board/FpgaRegisters.h"
+#include "sim/nand/NandDevice.h"
+
+namespace sim {
+
+class NandBus {
+public:
+    explicit NandBus(FpgaRegisters& regs) : m_regs(regs) {}
+
+    // Configuration changes: devices, registers, host state.
+    void SetDevice(int dut, NandDevice* dev);
+    void SetHostDisabled(std::uint8_t mask);
+    void SetReadSocket(int dut) { m_read_socket = dut; }
+    void SetLatchBits(std::uint32_t cle, std::uint32_t ale);
+    void Reconfigure();  // after a write to a register the controller depends on
+
+    // The hot ports.
+    void GangWrite(std::uint16_t v) {
+        m_pending = false;
+        if (m_plain_data) {
+            for (int i = 0; i < m_n; ++i) m_en[i]->DataIn(v);
+            return;
+        }
+        GangWriteSlow(v);
+    }
+    std::uint16_t GangRead() {
+        if (m_pins_only) return m_pins;
+        if (!m_pending) Clock();
+        m_pending = false;
+        return Mismatch();
+    }
+    void CompareWrite(std::uint16_t v) {
+        m_compare = v;
+        if (!m_pending && !m_pins_only) {
+            Clock();
+            m_pending = true;
+        }
+    }
+    std::uint16_t CompareValue() const { return m_compare; }
+    void SetCompareMask(std::uint16_t v) { m_mask = v; }
+    std::uint16_t CompareMask() const { return m_mask; }
+    std::uint16_t SingleRead();
+    void SingleWrite(std::uint16_t v);
+    std::uint16_t DutData(int dut) const { return m_dut_data[dut & 3]; }
+
+    // The enabled sockets, for the page engine.
+    std::uint8_t EnabledMask() const { return m_mask_en; }
+    int EnabledCount() const { return m_n; }
+    NandDevice* EnabledDevice(int i) const { return m_en[i]; }
+    int EnabledDut(int i) const { return m_en_dut[i]; }
+    std::uint8_t InUse() const {
+        return static_cast<std::uint8_t>((m_regs.Get(reg::kSktCtrl) >> reg::kSktCtrlInUseShift) & 0xF);
+    }
+    bool Legacy() const { return (m_regs.Get(reg::kBusMode) & reg::kBusModeLegacy) != 0; }
+
+private:
+    void GangWriteSlow(std::uint16_t v);
+    void Clock() {
+        for (int i = 0; i < m_n; ++i) m_dut_data[m_en_dut[i]] = m_en[i]->DataOut();
+    }
+    std::uint16_t Mismatch() const {
+        std::uint16_t m = 0;
+        const std::uint16_t care = static_cast<std::uint16_t>(~m_mask);
+        for (int i = 0; i < m_n; ++i) {
+            const int k = m_en_dut[i];
+            const std::uint16_t expect = (m_per_socket >> k & 1) ? SktAddr(k) : m_compare;
+            if ((m_dut_data[k] ^ expect) & care) m |= static_cast<std::uint16_t>(1u << k);
+        }
+        return m;
+    }
+    std::uint16_t SktAddr(int k) const { return static_cast<std::uint16_t>(m_regs.Get(reg::kSktAddr0 + k)); }
+
+    FpgaRegisters& m_regs;
+    std::array<NandDevice*, 4> m_dev{};
+    std::uint8_t m_host_disabled = 0;
+    int m_read_socket = -1;
+    std::uint32_t m_cle_bit = 0x20000000, m_ale_bit = 0x10000000;
+    // Derived on Reconfigure.
+    NandDevice* m_en[4] = {};
+    int m_en_dut[4] = {};
+    int m_n = 0;
+    std::uint8_t m_mask_en = 0;
+    std::uint8_t m_per_socket = 0;  // sockets taking their own per-socket register
+    bool m_cle = false, m_ale = false, m_pins_only = false, m_plain_data = true;
+    // Compare state.
+    std::uint16_t m_compare = 0, m_mask = 0, m_pins = 0;
+    bool m_pending = false;
+    std::uint16_t m_dut_data[4] = {};
+};
+
+}  // namespace sim
