@@ -69,9 +69,17 @@ DeviceSpec BaseSpec(u32 blocks, u32 pages, u32 mainWords, u32 spareWords, u8 wid
 }  // namespace
 
 DeviceSpec ThisDevice() { return BaseSpec(2048, 64, 2048, 64, 16); }
-DeviceSpec Small16() { return BaseSpec(64, 8, 256, 8, 16); }
+// Small pages: one column cycle, spare read with 0x50.
+DeviceSpec SmallPage(u32 mainWords, u32 spareWords, u8 width) {
+    DeviceSpec s = BaseSpec(64, 8, mainWords, spareWords, width);
+    s.params.AleStyle = 1;
+    s.parms.BusFlags = 0;
+    return s;
+}
+
+DeviceSpec Small16() { return SmallPage(256, 8, 16); }
 DeviceSpec Small8() {
-    DeviceSpec s = BaseSpec(64, 8, 512, 16, 8);
+    DeviceSpec s = SmallPage(512, 16, 8);
     s.parms.BBMarkCfg = 0;  // the engine's 8-bit default: spare byte 5
     s.geometry.markWordOffset = 5;
     return s;

@@ -27,9 +27,9 @@ struct DeviceSpec {
 
 // This device: 2048 blocks x 64 pages x (2048 + 64) 16-bit words.
 DeviceSpec ThisDevice();
-// 64 blocks x 8 pages x (256 + 8) 16-bit words, large-page reads.
+// 64 blocks x 8 pages x (256 + 8) 16-bit words; small pages (address style 1, spare read 0x50).
 DeviceSpec Small16();
-// 64 blocks x 8 pages x (512 + 16) 8-bit words, large-page reads, mark at spare byte 5.
+// 64 blocks x 8 pages x (512 + 16) 8-bit words; small pages, mark at spare byte 5.
 DeviceSpec Small8();
 
 class EngineRig {
