@@ -181,7 +181,8 @@ JobOutcome Job::Run(const JobProgress& progress) {
 
 void Job::RunOperation(JobOp op, JobOutcome& out, const JobProgress& progress) {
     m_host->SetCurrentOperation(HostOperation(op));
-    if (progress) progress(op, 0, 1);
+    const bool windowed = op == JobOp::Program || op == JobOp::Verify || op == JobOp::Read;
+    if (progress && !windowed) progress(op, 0, 1);
     u32 r = 0;
     switch (op) {
         case JobOp::IdCheck: r = m_alg->IDCheck(); break;
@@ -190,7 +191,7 @@ void Job::RunOperation(JobOp op, JobOutcome& out, const JobProgress& progress) {
         default: r = RunWindows(op, progress); break;
     }
     out.operations.push_back({op, r, op == JobOp::IdCheck ? r == 1 : r == 0});
-    if (progress) progress(op, 1, 1);
+    if (progress && !windowed) progress(op, 1, 1);
 }
 
 std::uint32_t Job::RunWindows(JobOp op, const JobProgress& progress) {
@@ -199,6 +200,7 @@ std::uint32_t Job::RunWindows(JobOp op, const JobProgress& progress) {
     const std::uint32_t blocks = std::max<std::uint32_t>(ImageBlocks(), 1);
     const std::uint32_t windows = (blocks + m_spec.windowBlocks - 1) / m_spec.windowBlocks;
     if (op == JobOp::Read) m_readback.assign(size_t(blocks * blockBytes), 0xFF);
+    if (progress) progress(op, 0, windows);
     for (std::uint32_t w = 0; w < windows; ++w) {
         ImagePageInfo info;
         info.firstBlock = w * m_spec.windowBlocks;
@@ -218,8 +220,8 @@ std::uint32_t Job::RunWindows(JobOp op, const JobProgress& progress) {
             case JobOp::Verify: r = m_alg->Verify(info); break;
             default: r = m_alg->Read(info); break;
         }
-        if (progress) progress(op, w + 1, windows);
         if (r != 0) return r;
+        if (progress) progress(op, w + 1, windows);
     }
     return 0;
 }

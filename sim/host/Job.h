@@ -53,7 +53,9 @@ struct JobOutcome {
     bool AllPassed() const;
 };
 
-// Progress of the running operation: done of total steps (windows).
+// Progress of the running operation: (op, 0, total) when it starts, then
+// (op, done, total) after each step (image window); done == total when it
+// has passed.
 using JobProgress = std::function<void(JobOp op, std::uint32_t done, std::uint32_t total)>;
 
 class Job {

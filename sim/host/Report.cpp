@@ -33,10 +33,20 @@ void WriteFile(const fs::path& p, F&& fill) {
     if (!os) throw std::runtime_error(p.string() + ": cannot write");
 }
 
-// One status line per operation, redrawn in place.
+// One status line per operation, redrawn in place; an operation that stops
+// early leaves its line open until the next one starts or the job ends.
+bool g_progressOpen = false;
+
+void EndProgressLine() {
+    if (g_progressOpen) std::fputc('\n', stderr);
+    g_progressOpen = false;
+}
+
 void ShowProgress(JobOp op, std::uint32_t done, std::uint32_t total) {
-    std::fprintf(stderr, "\r%-12s %3u%%", JobOpName(op), total ? unsigned(done * 100 / total) : 100u);
-    if (done == total) std::fputc('\n', stderr);
+    if (done == 0) EndProgressLine();
+    std::fprintf(stderr, "\r%-12s %3u%%", JobOpName(op), total ? unsigned(u64(done) * 100 / total) : 100u);
+    g_progressOpen = true;
+    if (done == total) EndProgressLine();
     std::fflush(stderr);
 }
 
@@ -127,6 +137,7 @@ int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ost
     JobOutcome result;
     try {
         result = job.Run(progress ? JobProgress(ShowProgress) : JobProgress());
+        EndProgressLine();
         WriteJobOutputs(job, result, outDir);
     } catch (const std::exception& e) {
         err << jobFile.string() << ": " << e.what() << "\n";
