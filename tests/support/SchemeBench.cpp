@@ -10,8 +10,9 @@ SchemeBench::SchemeBench(Geometry geometry, u8 dutsInUse)
     m_host.SetDutsInUse(dutsInUse);
     m_host.SetSectorCount(m_geo.imgBlocks);
     LM_Phapi::ResetForTest();
+    // The programmer services initialise themselves on first use (the socket
+    // mask, an assertion), as in a job.
     LM_Phapi::LMRegisterAPI(&m_host);
-    theLM_Phapi.EnsureInitialized();
 }
 
 SchemeBench::~SchemeBench() {

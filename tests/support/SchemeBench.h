@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "BadBlockMgr.h"
 #include "sim/board/Board.h"
 #include "sim/host/SimHost.h"
@@ -100,4 +102,18 @@ private:
     std::vector<u8> m_image;
 };
 
+}  // namespace schemebench
+
+namespace schemebench {
+// Runs f and answers the host error it raised; a test failure if none.
+template <class F>
+sim::HostError CaughtHostError(F&& f) {
+    try {
+        f();
+    } catch (const sim::HostError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no host error raised";
+    return sim::HostError(0, 0, "", "");
+}
 }  // namespace schemebench
