@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "FlashAlg.h"
+#include "LM_Phapi.h"
 #include "byte_order.h"
 #include "lm_main.h"
 
@@ -35,6 +36,9 @@ std::uint32_t ConfigNumber(const char* key) {
 }  // namespace
 
 LoadedModule LoadModule(const LoadOptions& options) {
+    // A load starts from the programmer services' load-time state (their
+    // static initialiser), not from what an earlier load in this process left.
+    LM_Phapi::ResetForTest();
     std::string identity = LmConfigValue("OSE_LM_IDENTITY");
     PROCESS block = CreateBlock(identity);
     PROCESS main = CreateProcess(
