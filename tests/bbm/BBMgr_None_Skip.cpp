@@ -20,16 +20,7 @@ namespace {
 constexpr u32 kNone = 0x00;
 constexpr u32 kSkip = 0x01;
 
-Geometry Small(u32 blocks = 32, u32 badMax = 4) {
-    Geometry g;
-    g.devBlocks = blocks;
-    g.imgBlocks = blocks;
-    g.pagesPerBlock = 4;
-    g.mainWords = 256;
-    g.spareWords = 8;
-    g.blkBadMax = badMax;
-    return g;
-}
+Geometry Small(u32 blocks = 32, u32 badMax = 4) { return Geometry::Small(blocks, badMax); }
 }  // namespace
 
 TEST(SkipScheme, CoversImageOrDeviceLessTheBadBlockReserve) {

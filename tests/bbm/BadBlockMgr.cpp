@@ -20,17 +20,7 @@ using schemebench::SchemeBench;
 namespace {
 constexpr u32 kSkip = 0x01;
 
-Geometry SmallGeometry() {
-    Geometry g;
-    g.devBlocks = 128;
-    g.imgBlocks = 128;
-    g.pagesPerBlock = 4;
-    g.mainWords = 256;
-    g.spareWords = 8;
-    g.width = 16;
-    g.blkBadMax = 40;
-    return g;
-}
+Geometry SmallGeometry() { return Geometry::Small(128, 40); }
 
 std::vector<u32> Range(u32 first, u32 count) {
     std::vector<u32> v(count);
@@ -360,10 +350,8 @@ TEST_F(BaseTest, ArenaSlotIsReturnedByDeleteObj) {
 
 namespace {
 Geometry PageGeometry() {
-    Geometry g = SmallGeometry();
-    g.devBlocks = 16;
+    Geometry g = Geometry::Small(16, 2);
     g.imgBlocks = 8;
-    g.blkBadMax = 2;
     return g;
 }
 }  // namespace

@@ -24,13 +24,7 @@ void operator delete[](void* p) noexcept {
 void operator delete[](void* p, std::size_t) noexcept { operator delete[](p); }
 
 TEST(BadBlockLists, SecondInitializeKeepsFourListsAndTheDestructorFreesThem) {
-    schemebench::Geometry g;
-    g.devBlocks = 64;
-    g.imgBlocks = 64;
-    g.pagesPerBlock = 4;
-    g.mainWords = 256;
-    g.spareWords = 8;
-    schemebench::SchemeBench bench(g);
+    schemebench::SchemeBench bench(schemebench::Geometry::Small());
     BadBlockMgr& s = bench.Construct(0x01);
     const long before = g_live_arrays;
     s.Initialize();

@@ -13,15 +13,7 @@ using schemebench::CaughtHostError;
 using schemebench::SchemeBench;
 
 namespace {
-schemebench::Geometry Small() {
-    schemebench::Geometry g;
-    g.devBlocks = 64;
-    g.imgBlocks = 64;
-    g.pagesPerBlock = 4;
-    g.mainWords = 256;
-    g.spareWords = 8;
-    return g;
-}
+schemebench::Geometry Small() { return schemebench::Geometry::Small(); }
 }  // namespace
 
 TEST(SchemeRegistry, NoneAndSkipAreTheFirstTwoRegistered) {

@@ -25,6 +25,17 @@ struct Geometry {
     u8 width = 16;         // bits
     u32 dieStart = 0, dieImgStart = 0, dieEnd = 0, dieImgEnd = 0, devUserMax = 0;
 
+    // A small 16-bit device: blocks of 4 pages of 256 + 8 words.
+    static Geometry Small(u32 blocks = 64, u32 badMax = 40) {
+        Geometry g;
+        g.devBlocks = g.imgBlocks = blocks;
+        g.pagesPerBlock = 4;
+        g.mainWords = 256;
+        g.spareWords = 8;
+        g.blkBadMax = badMax;
+        return g;
+    }
+
     u32 WordBytes() const { return width / 8u; }
     u32 PageBytes() const { return (mainWords + spareWords) * WordBytes(); }
     u32 BlockBytes() const { return PageBytes() * pagesPerBlock; }
