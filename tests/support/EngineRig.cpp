@@ -105,11 +105,15 @@ StdNand* EngineRig::Create() {
     board.MakeCurrent();
     LM_Phapi::LMRegisterAPI(&host);
     NandDieInfo* dies = spec.dies.empty() ? nullptr : spec.dies.data();
-    if (dies) {
-        engine = StdNand::CreateObj(&spec.parms, spec.pins.data(), spec.sectors, &spec.params, dies, 0, 0, 0, 0, 0,
+    if (otp) {
+        engine = StdNand::CreateObj(&spec.parms, spec.pins.data(), spec.sectors, &spec.params, otp, 0, 0, 0, 0, 0,
                                     false);
+    } else if (dies) {
+        engine = StdNand::CreateObj(&spec.parms, spec.pins.data(), spec.sectors, &spec.params, dies, 0, 0, 0, 0, 0,
+                                    spec.use8BitMarking);
     } else {
-        engine = StdNand::CreateObj(&spec.parms, spec.pins.data(), spec.sectors, &spec.params, 0, 0, 0, 0, 0, false);
+        engine = StdNand::CreateObj(&spec.parms, spec.pins.data(), spec.sectors, &spec.params, 0, 0, 0, 0, 0,
+                                    spec.use8BitMarking);
     }
     if (engine) engine->ProgApiPtrSet(&host);
     return engine;

@@ -22,6 +22,7 @@ struct DeviceSpec {
     std::vector<DEVPINS> pins;
     DEVSECTORS sectors[2]{};
     std::vector<NandDieInfo> dies;  // empty: the engine gets no die table
+    bool use8BitMarking = false;    // the constructor's last argument
     sim::NandGeometry geometry;
 };
 
@@ -71,6 +72,7 @@ public:
     sim::Board board;
     sim::SimHost host;
     StdNand* engine = nullptr;
+    NAND_OTP_Info* otp = nullptr;  // set before Create: the engine gets this OTP descriptor
 };
 
 }  // namespace rig
