@@ -28,8 +28,8 @@ inline sim::NandGeometry Geometry8() {
     sim::NandGeometry g;
     g.blocks = 64;
     g.pagesPerBlock = 8;
-    g.mainWords = 512;
-    g.spareWords = 16;
+    g.mainWords = 2048;  // large pages: two column cycles
+    g.spareWords = 64;
     g.busWidth = 8;
     return g;
 }

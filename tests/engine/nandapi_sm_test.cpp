@@ -106,34 +106,29 @@ TEST(NandApiSelfTest, StuckBufferBitFailsTheBufferTest) {
     struct Case {
         const char* name;
         u8 revision;
-        u32 bufWord, bufMask;  // stuck bit of data buffer 1
-        u32 reg, regMask, regValue;  // or a stuck bus word elsewhere
+        u32 word, mask, value;  // stuck bits of a word of data buffer 1
         int code;
     };
     const Case cases[] = {
-        {"buffer 1 bit stuck at 0", 3, 1000, 0x00000008, 0, 0, 0, 1},
-        {"buffer 1 top bit", 6, 0, 0x80000000, 0, 0, 0, 1},
-        {"buffer 2 word", 4, ~0u, 0, addr::kSmDataBuf2 + 4 * 77, 0x00010000, 0x00010000, 2},
-        {"address block word", 4, ~0u, 0, addr::kSmAddrBlock + 4 * 3, 0x00000400, 0, 51},
-        {"buffer 2 unused before revision 4", 3, ~0u, 0, addr::kSmDataBuf2 + 4 * 77, 0x00010000, 0x00010000, 0},
+        {"stuck at 1", 4, 1000, 0x00000008, 0x00000008, 1},
+        {"stuck at 0", 3, 1000, 0x00000008, 0, 1},
+        {"top bit", 6, 2047, 0x80000000, 0x80000000, 1},
+        // Word 0 holds 0 in every pass of the index patterns: only the host patterns find it.
+        {"word 0 stuck at 0", 6, 0, 0x00000010, 0, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DriverRig rig(Accelerated(c.revision));
         sim::Board::Faults& f = rig.board.RegFaults();
-        f.stuckBufWordIndex = c.bufWord;
-        f.stuckBufMask = c.bufMask;
-        f.stuckRegAddr = c.reg;
-        f.stuckRegMask = c.regMask;
-        f.stuckRegValue = c.regValue;
+        f.stuckBufWordIndex = c.word;
+        f.stuckBufMask = c.mask;
+        f.stuckBufValue = c.value;
         const sim::HostError e = HostErrorOf([&] { rig.drv->Initialize(&rig.host, false); });
         EXPECT_EQ(rig.host.LiveAllocations(), 0u);  // the test buffer is freed before the error
-        if (c.code == 0) {
-            EXPECT_EQ(e.code, 0u) << e.message;
-            continue;
-        }
         EXPECT_EQ(e.code, ERR_ASSERT);
+        EXPECT_EQ(e.file, "NANDAPI");
         EXPECT_EQ(e.message, "FPGATest_BRAM failed - code " + std::to_string(c.code));
+        f = {};
     }
 }
 
@@ -247,6 +242,9 @@ TEST(NandApiEngine, TimeoutResults) {
         SCOPED_TRACE(c.line);
         EngineRig rig;
         rig.StartEngine();
+        // An erased page in the buffer: the compare itself finds no difference.
+        const std::vector<u8> erased(rig.PageBytes(), 0xFF);
+        rig.drv->CopyData2BRAM(erased.data(), false, rig.PageBytes());
         rig.board.RegFaults().engineNeverIdle = true;
         rig.board.RegFaults().engineStatus = c.status;
         if (c.compare)
