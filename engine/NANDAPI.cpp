@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "LM_Phapi.h"
@@ -70,8 +71,13 @@ NANDHardwareAPI::~NANDHardwareAPI() {
 }
 
 NANDHardwareAPI* NANDHardwareAPI::CreateObj() {
-    void* mem = LM_Phapi::AlignedBufGet(sizeof(NANDHardwareAPI));
-    return mem ? new (mem) NANDHardwareAPI() : nullptr;
+    // The arena hands out 4-byte boundaries; the object needs its own
+    // alignment (the arena releases by count, so the offset is harmless).
+    constexpr std::size_t kAlign = alignof(NANDHardwareAPI);
+    void* mem = LM_Phapi::AlignedBufGet(static_cast<u32>(sizeof(NANDHardwareAPI) + kAlign - 1));
+    if (!mem) return nullptr;
+    std::size_t space = sizeof(NANDHardwareAPI) + kAlign - 1;
+    return new (std::align(kAlign, sizeof(NANDHardwareAPI), mem, space)) NANDHardwareAPI();
 }
 
 void NANDHardwareAPI::DeleteObj() {
