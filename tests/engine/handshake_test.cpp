@@ -31,7 +31,9 @@ protected:
         processes = LiveProcesses();
     }
     void TearDown() override {
-        if (module.Loaded()) EXPECT_TRUE(module.Kill());
+        if (module.Loaded()) {
+            EXPECT_TRUE(module.Kill());
+        }
         EXPECT_EQ(LiveSignals(), signals) << "signals leaked";
         EXPECT_EQ(LiveProcesses(), processes) << "module processes left behind";
     }

@@ -42,7 +42,9 @@ TEST_P(InitSettings, AcceptedOrStopped) {
         }
     } else {
         ASSERT_NO_THROW(r.Start());
-        if (c.console) EXPECT_TRUE(Contains(sim::console::Text(), c.console)) << sim::console::Text();
+        if (c.console) {
+            EXPECT_TRUE(Contains(sim::console::Text(), c.console)) << sim::console::Text();
+        }
     }
 }
 
