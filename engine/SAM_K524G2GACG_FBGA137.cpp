@@ -134,22 +134,27 @@ std::array<u8, sizeof(DEVPARMS)> DevParmsImage(const DEVPARMS& p) {
     return w.bytes;
 }
 
-std::array<u8, kNumPins * 8> DevPinsImage() {
-    ImageWriter<kNumPins * 8> w;
-    for (const auto& pin : _pins) {
-        w.u32_(pin.code);
-        w.u32_(pin.kind);
+namespace {
+
+// Records of two u32 words, one after the other.
+template <std::size_t N, class Record>
+std::array<u8, N * 8> PairImage(const Record* records, u32 Record::*first, u32 Record::*second) {
+    ImageWriter<N * 8> w;
+    for (std::size_t i = 0; i < N; ++i) {
+        w.u32_(records[i].*first);
+        w.u32_(records[i].*second);
     }
     return w.bytes;
 }
 
+}  // namespace
+
+std::array<u8, kNumPins * 8> DevPinsImage() {
+    return PairImage<kNumPins>(_pins.data(), &DEVPINS::code, &DEVPINS::kind);
+}
+
 std::array<u8, kNumSectorRecords * 8> DevSectorsImage() {
-    ImageWriter<kNumSectorRecords * 8> w;
-    for (const auto& s : _sects) {
-        w.u32_(s.start);
-        w.u32_(s.end);
-    }
-    return w.bytes;
+    return PairImage<kNumSectorRecords>(_sects, &DEVSECTORS::start, &DEVSECTORS::end);
 }
 
 }  // namespace sam_k524g2gacg
