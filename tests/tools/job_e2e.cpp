@@ -227,6 +227,22 @@ TEST(JobFailures, UnknownSchemeIsTheJobsHostError) {
     EXPECT_FALSE(job.Host().Powered());
 }
 
+// An error raised in the middle of the job still powers the devices down.
+TEST(JobFailures, HostErrorInProgramEndsTheJobPoweredDown) {
+    auto image = MakeImage(4);
+    image[size_t(2) * kBlockBytes + kGeo.mainWords * 2] = 0x00;  // a bad block mark in the image's block 2
+    Job job(Spec(kSkip), image);
+    const JobOutcome out = job.Run();
+    ASSERT_TRUE(out.hostError);
+    EXPECT_EQ(out.hostError->code, ERR_RUNTIME);
+    EXPECT_EQ(out.hostError->file, "stdnand");
+    ASSERT_EQ(out.operations.size(), 2u);  // erase and blank check ran; program did not return
+    EXPECT_FALSE(job.Host().Powered());
+    EXPECT_FALSE(job.Host().DevicesPowered());
+    EXPECT_FALSE(out.AllPassed());
+    EXPECT_GT(job.Device(1).Counters().pagesProgrammed, 0u);  // blocks 0 and 1 went out first
+}
+
 TEST(JobControllers, StandardAndAcceleratedWriteTheSameBytes) {
     const auto image = MakeImage(kImageBlocks);
     std::string dumps[2][4];
