@@ -5,7 +5,7 @@ using namespace dataops;
 
 namespace {
 
-const std::set<u32> kBad[4] = {{2}, {0, 5}, {}, {1, 3}};
+const std::set<u32> kBad[4] = {{2}, {4, 5}, {}, {1, 3}};
 
 class Program : public DataOps {};
 
@@ -19,7 +19,8 @@ TEST_P(Program, WholeJobPutsLogicalBlockNAtTheNthGoodBlockOfEachSocket) {
     EXPECT_EQ(e.BlankCheck(), 0u);
     EXPECT_EQ(e.Program(w), 0u);
     EXPECT_EQ(e.Verify(w), 0u);
-    EXPECT_TRUE(r->host.DutFails().empty());
+    for (const sim::DutFailRecord& f : r->host.DutFails())
+        ADD_FAILURE() << "DutFail op " << f.op << " mask " << int(f.mask) << " address " << std::hex << f.address;
     const u32 pages = r->spec.geometry.pagesPerBlock;
     for (int dut = 0; dut < 4; ++dut) {
         std::set<u32> used;
@@ -30,8 +31,11 @@ TEST_P(Program, WholeJobPutsLogicalBlockNAtTheNthGoodBlockOfEachSocket) {
             for (u32 p = 0; p < pages; ++p)
                 ASSERT_EQ(r->ReadPage(dut, phys, p), ImagePage(img, n, p)) << "dut " << dut << " block " << n;
         }
-        for (u32 b = 0; b < r->spec.geometry.blocks; ++b)
-            if (!used.count(b) && !kBad[dut].count(b)) EXPECT_TRUE(r->Device(dut).BlockErased(b)) << b;
+        for (u32 b = 0; b < r->spec.geometry.blocks; ++b) {
+            if (!used.count(b) && !kBad[dut].count(b)) {
+                EXPECT_TRUE(r->Device(dut).BlockErased(b)) << b;
+            }
+        }
     }
     EXPECT_TRUE(r->DevicesClean());
 }
@@ -58,9 +62,10 @@ TEST_P(Program, PerSocketBuffersWithOneNullProgramTheOthersAndPutTheSocketBack) 
     ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, 1);
     ASSERT_EQ(e.Program(w), 0u);
     for (int dut = 0; dut < 4; ++dut)
-        for (u32 p = 0; p < r->spec.geometry.pagesPerBlock; ++p)
+        for (u32 p = 0; p < r->spec.geometry.pagesPerBlock; ++p) {
             if (dut == 2) EXPECT_FALSE(r->Device(dut).PageProgrammed(0, p));
             else EXPECT_EQ(r->ReadPage(dut, 0, p), ImagePage(img, 0, p));
+        }
     EXPECT_EQ(r->host.ActiveDutMask(), 0xF);
     EXPECT_TRUE(r->host.DutFails().empty());
 }

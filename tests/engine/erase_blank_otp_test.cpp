@@ -1,0 +1,186 @@
+// Blank check, erase, the OTP steps and Protect through the simulated board
+// and devices, on both controller paths.
+#include "DataOpsRig.h"
+
+using namespace dataops;
+
+namespace {
+
+class EraseBlank : public DataOps {
+protected:
+    void Dirty(int dut, u32 block, u32 page = 0) {
+        std::vector<u8> raw(r->PageBytes(), 0x00);
+        r->Device(dut).WritePageRaw(block, page, raw.data());
+    }
+};
+
+struct SchemeEraseCase {
+    u32 scheme;
+    bool badBlockErased;
+};
+const SchemeEraseCase kSchemeErase[] = {{kNoneScheme, true}, {kSkipScheme, false}};
+
+TEST_P(EraseBlank, FullDeviceEraseTouchesInitialBadBlocksOnlyWithSchemeNone) {
+    for (const SchemeEraseCase& c : kSchemeErase) {
+        Make(c.scheme);
+        const std::set<u32> bad[4] = {{2}, {}, {}, {}};
+        StdNand& e = Power(bad);
+        EXPECT_EQ(e.Erase(), 0u);
+        EXPECT_EQ(r->Device(0).BlockErased(2), c.badBlockErased) << c.scheme;
+        EXPECT_EQ(r->host.ActiveDutMask(), 0xF);
+    }
+}
+
+TEST_P(EraseBlank, BlocksBeyondTheProgramRangeAreAlwaysErased) {
+    Make();
+    StdNand& e = Power();
+    r->host.SelectAll(SECTOR_LIST_ERASE, false);
+    Dirty(1, 5);
+    Dirty(1, 40);  // Skip Bad Blocks programs 64 - 32 blocks at most
+    EXPECT_EQ(e.Erase(), 0u);
+    EXPECT_FALSE(r->Device(1).BlockErased(5));
+    EXPECT_TRUE(r->Device(1).BlockErased(40));
+}
+
+TEST_P(EraseBlank, BadBlockOfTheOnlyActiveSocketCannotFailTheErase) {
+    Make();
+    r->host.SetDutsInUse(0x1);
+    const std::set<u32> bad[4] = {{2}, {}, {}, {}};
+    StdNand& e = Power(bad);
+    r->Device(0).Faults().eraseFail = {2};
+    EXPECT_EQ(e.Erase(), 0u);
+    EXPECT_TRUE(r->host.DutFails().empty());
+    EXPECT_EQ(r->host.ActiveDutMask(), 0x1);
+}
+
+TEST_P(EraseBlank, ResetAfterTheWholeEraseInsteadOfEveryBlock) {
+    u64 commands[2];
+    for (int bit3 = 0; bit3 < 2; ++bit3) {
+        Make();
+        if (bit3) r->spec.parms.ResetFlags |= 1u << 3;
+        StdNand& e = Power();
+        const u64 before = r->Device(0).Counters().commandCycles;
+        EXPECT_EQ(e.Erase(), 0u);
+        commands[bit3] = r->Device(0).Counters().commandCycles - before;
+    }
+    EXPECT_LT(commands[1] + 64, commands[0]);
+}
+
+TEST_P(EraseBlank, EraseFailureIsReportedWithTheBlockAddress) {
+    Make();
+    StdNand& e = Power();
+    r->Device(2).Faults().eraseFail = {7};
+    EXPECT_EQ(e.Erase(), 0u);
+    EXPECT_TRUE(HasFail(ERASE, 0x4, 7u << 12));
+    for (int dut = 0; dut < 4; ++dut) r->Device(dut).Faults().eraseFail = {9};
+    r->host.ScriptDutFailAnswers({0});
+    EXPECT_EQ(e.Erase(), 10u);
+}
+
+TEST_P(EraseBlank, BlankCheckFailureIsReportedWithItsAddress) {
+    Make();
+    StdNand& e = Power();
+    ASSERT_EQ(e.Erase(), 0u);
+    Dirty(3, 4, 2);
+    EXPECT_EQ(e.BlankCheck(), 0u);
+    // Standard path: the first word; page engine: the page.
+    EXPECT_TRUE(HasFail(BLANK_CHECK, 0x8, (4u << 12) | 2));
+    r->host.ScriptDutFailAnswers({0});
+    Dirty(0, 6);
+    EXPECT_EQ(e.BlankCheck(), 3u);
+}
+
+TEST_P(EraseBlank, DisturbSelectionSkipsBlocksWithoutDataOnPageZero) {
+    Make(kTestScheme);
+    g_scheme.disturb = true;
+    g_scheme.nullPages = {{3, 0}};
+    StdNand& e = Power();
+    ASSERT_EQ(e.Erase(), 0u);
+    Dirty(0, 3, 1);
+    EXPECT_EQ(e.BlankCheck(), 0u);
+    EXPECT_TRUE(r->host.DutFails().empty());
+    Dirty(0, 4, 1);
+    EXPECT_EQ(e.BlankCheck(), 0u);
+    EXPECT_FALSE(r->host.DutFails().empty());
+}
+
+TEST_P(EraseBlank, ProtectChangesNothing) {
+    Make();
+    StdNand& e = Power();
+    const u64 before = r->Device(0).Counters().BusCycles();
+    EXPECT_EQ(e.Protect(), 0u);
+    EXPECT_EQ(e.VerifySecProt(), 0u);
+    EXPECT_EQ(e.ReadSecProt(), 0u);
+    EXPECT_EQ(r->Device(0).Counters().BusCycles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EraseBlank, ::testing::ValuesIn(kPaths), PathName);
+
+// OTP: a descriptor with one sector (host sector 1, the page 1 of block 60).
+class Otp : public DataOps {
+protected:
+    StdNand& Build(bool withOtp) {
+        Make();
+        rig::DeviceSpec& s = r->spec;
+        s.parms.NumSectors = 2;
+        const u32 pageWords = s.geometry.PageWords();
+        s.sectors[0] = {0, s.geometry.pagesPerBlock * pageWords - 1};
+        s.sectors[1] = {s.sectors[0].end + 1, s.sectors[0].end + pageWords};
+        if (withOtp) r->otp = &otp;
+        return Power();
+    }
+    NAND_OTP_Sector sector{1, 60, 1, 0};
+    // No entry commands; the confirm bytes make the OTP page an ordinary page of these devices.
+    NAND_OTP_Info otp{1, 0, {}, 3, 0x30, 0x10, &sector};
+};
+
+TEST_P(Otp, NoStepWithoutADescriptor) {
+    StdNand& e = Build(false);
+    const u64 delays = r->host.DelayedUS();
+    std::vector<u8> img = Image(2);
+    ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, 2);
+    EXPECT_EQ(e.Program(w), 0u);
+    EXPECT_EQ(e.Read(w), 0u);
+    EXPECT_FALSE(r->Device(0).PageProgrammed(60, 1));
+    EXPECT_EQ(r->host.DelayedUS(), delays);
+}
+
+TEST_P(Otp, FourStepsOverTheDescriptorsSector) {
+    StdNand& e = Build(true);
+    std::vector<u8> img = Image(1);
+    std::vector<u8> window(img.begin(), img.end());
+    ImagePageInfo w = rig::EngineRig::Window(window, r->BlockBytes(), 1, 1);
+    ASSERT_EQ(e.BlankCheck(), 0u);
+    ASSERT_EQ(e.Program(w), 0u);
+    EXPECT_EQ(r->ReadPage(0, 60, 1), std::vector<u8>(img.begin(), img.begin() + r->PageBytes()));
+    EXPECT_EQ(e.Verify(w), 0u);
+    EXPECT_TRUE(r->host.DutFails().empty());
+    std::vector<u8> back(img.size(), 0);
+    ImagePageInfo rw = rig::EngineRig::Window(back, r->BlockBytes(), 1, 1);
+    EXPECT_EQ(e.Read(rw), 0u);
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + r->PageBytes(), img.begin()));
+    // The sector is programmed now: its blank check finds it on every socket.
+    EXPECT_EQ(e.BlankCheckOTP(), 3u);
+    EXPECT_TRUE(HasFail(BLANK_CHECK, 0xF, 60u << 12 | 1));
+}
+
+TEST_P(Otp, ForceOtpBlankCheckTestsAnUnselectedSector) {
+    for (u32 force : {0u, 1u}) {
+        Make();
+        r->host.SetSetting("Force OTP Blank Check", force);
+        rig::DeviceSpec& s = r->spec;
+        s.parms.NumSectors = 2;
+        s.sectors[1] = {s.sectors[0].end + 1, s.sectors[0].end + s.geometry.PageWords()};
+        r->otp = &otp;
+        StdNand& e = Power();
+        std::vector<u8> raw(r->PageBytes(), 0x00);
+        r->Device(1).WritePageRaw(60, 1, raw.data());
+        r->host.SectorSelectedSet(SECTOR_LIST_PROGRAM, 1, 0);
+        EXPECT_EQ(e.BlankCheck(), 0u);
+        EXPECT_EQ(HasFail(BLANK_CHECK, 0x2, 60u << 12 | 1), force == 1) << force;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Otp, ::testing::ValuesIn(kPaths), PathName);
+
+}  // namespace
