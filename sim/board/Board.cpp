@@ -13,8 +13,6 @@
 namespace sim {
 
 namespace {
-Board* g_current = nullptr;
-
 constexpr std::uint32_t kOffGang = addr::kGangData - addr::kFpgaBase;
 constexpr std::uint32_t kOffCompare = addr::kCompareReg - addr::kFpgaBase;
 constexpr std::uint32_t kOffMask = addr::kCompareMask - addr::kFpgaBase;
@@ -52,11 +50,10 @@ Board::Board(BoardConfig cfg) : m(std::make_unique<Impl>(cfg)) {
 }
 
 Board::~Board() {
-    if (g_current == this) g_current = nullptr;
+    if (s_current == this) s_current = nullptr;
 }
 
-void Board::MakeCurrent() { g_current = this; }
-Board* Board::Current() { return g_current; }
+void Board::MakeCurrent() { s_current = this; }
 
 NandDevice& Board::Device(int dut) { return *m->dev[dut & 3]; }
 

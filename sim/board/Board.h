@@ -26,7 +26,7 @@ public:
 
     // port/ calls go to the current board (the last made current).
     void MakeCurrent();
-    static Board* Current();
+    static Board* Current() { return s_current; }
 
     // Sockets: DUT index 0-3; a board owns its four devices.
     NandDevice& Device(int dut);
@@ -84,6 +84,7 @@ private:
     std::uint32_t ReadFpga(std::uint32_t off, unsigned bytes);
     void WriteFpga(std::uint32_t off, std::uint32_t value, unsigned bytes);
 
+    static inline Board* s_current = nullptr;
     struct Impl;
     std::unique_ptr<Impl> m;
 };

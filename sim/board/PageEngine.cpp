@@ -3,15 +3,24 @@
 #include "sim/board/PageEngine.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "byte_order.h"
 
 namespace sim {
 
 PageEngine::PageEngine(NandBus& bus, FpgaRegisters& regs, Board::Faults& faults)
-    : m_bus(bus), m_regs(regs), m_faults(faults), m_mem(sm::kMemBytes, 0), m_scratch(sm::kMemBytes, 0) {}
+    : m_bus(bus), m_regs(regs), m_faults(faults), m_mem(sm::kMemBytes, 0) {}
+
+const std::uint16_t* PageEngine::Units(std::uint32_t buf, bool wide, std::uint32_t units) {
+    std::vector<std::uint16_t>& u = m_units[wide];
+    if (!m_units_valid[wide]) {
+        u.resize(units);
+        const std::uint8_t* p = &m_mem[buf];
+        for (std::uint32_t i = 0; i < units; ++i) u[i] = wide ? load_be16(p + 2 * i) : p[i];
+        m_units_valid[wide] = true;
+    }
+    return u.data();
+}
 
 std::uint32_t PageEngine::ReadReg(std::uint32_t off) const {
     const std::uint32_t i = (off - sm::kRegFirst) / 4;
@@ -67,7 +76,7 @@ void PageEngine::SendAddress(NandDevice& dev, int dut, std::uint32_t set) const 
         dev.Address(static_cast<std::uint8_t>(load_be32(&m_mem[set + 4 * c]) >> (8 * dut)));
 }
 
-long PageEngine::ComparePage(NandDevice& dev, int dut, std::uint32_t set, const std::uint8_t* data,
+long PageEngine::ComparePage(NandDevice& dev, int dut, std::uint32_t set, const std::uint16_t* data,
                              std::uint32_t units) {
     dev.Command(0x00);
     SendAddress(dev, dut, set);
@@ -76,22 +85,11 @@ long PageEngine::ComparePage(NandDevice& dev, int dut, std::uint32_t set, const 
     dev.WaitReady(sm::kReadyPolls, ready);
     if (!ready) return -1;
     dev.Command(0x00);
-    const bool wide = dev.Geometry().busWidth > 8;
-    const std::uint32_t bytes = units * (wide ? 2 : 1);
-    dev.DataOutBlock(m_scratch.data(), units);
     ++m_pages_compared;
-    const std::uint16_t width = wide ? 0xFFFF : 0x00FF;
+    const std::uint16_t width = dev.Geometry().busWidth > 8 ? 0xFFFF : 0x00FF;
     std::uint16_t data_mask = static_cast<std::uint16_t>(m_r[kSwitch0] & width);
     if (data_mask == 0) data_mask = width;
-    const std::uint16_t care = static_cast<std::uint16_t>(data_mask & ~m_bus.CompareMask());
-    if (care == width && std::memcmp(m_scratch.data(), data, bytes) == 0) return 0;
-    long bits = 0;
-    for (std::uint32_t i = 0; i < units; ++i) {
-        const std::uint16_t got = wide ? load_be16(&m_scratch[2 * i]) : m_scratch[i];
-        const std::uint16_t want = wide ? load_be16(data + 2 * i) : data[i];
-        bits += std::popcount(static_cast<std::uint16_t>((got ^ want) & care));
-    }
-    return bits;
+    return dev.CompareUnits(data, units, static_cast<std::uint16_t>(data_mask & ~m_bus.CompareMask()));
 }
 
 void PageEngine::Start(std::uint32_t cmd) {
@@ -100,19 +98,20 @@ void PageEngine::Start(std::uint32_t cmd) {
     const bool second = (xfer & sm::kXferSecond) != 0;
     const std::uint32_t buf = !second ? sm::kBuf1 : (m_regs.Revision() >= 4 ? sm::kBuf2 : sm::kBuf1 + 0x1000);
     const std::uint32_t set = sm::kAddrBlock + (second ? sm::kAddrSet2 : 0);
-    const std::uint8_t* data = &m_mem[buf];
+    m_units_valid[0] = m_units_valid[1] = false;
     std::uint8_t failed = 0, differs = 0, hopeless = 0;
     std::uint32_t bitErr = 0;
     for (int i = 0; i < m_bus.EnabledCount(); ++i) {
         NandDevice& dev = *m_bus.EnabledDevice(i);
         const int k = m_bus.EnabledDut(i);
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << k);
-        const std::uint32_t unitBytes = dev.Geometry().WordBytes();
-        const std::uint32_t units = std::min(xfer & sm::kXferCount, (sm::kMemBytes - buf) / unitBytes);
+        const bool wide = dev.Geometry().busWidth > 8;
+        const std::uint32_t units = std::min(xfer & sm::kXferCount, (sm::kMemBytes - buf) / (wide ? 2 : 1));
+        const std::uint16_t* data = Units(buf, wide, units);
         if (cmd & sm::kCmdProgram) {
             dev.Command(0x80);
             SendAddress(dev, k, set);
-            dev.DataInBlock(data, units);
+            dev.DataInUnits(data, units);
             dev.Command(0x10);
             bool ready = false;
             const std::uint8_t s = dev.WaitReady(sm::kReadyPolls, ready);

@@ -53,7 +53,9 @@ private:
     void SendAddress(NandDevice& dev, int dut, std::uint32_t set) const;
     // Reads the page back after an address set-up; answers its bit errors
     // against the buffer under the compared bits, or -1 on a time-out.
-    long ComparePage(NandDevice& dev, int dut, std::uint32_t set, const std::uint8_t* data, std::uint32_t units);
+    long ComparePage(NandDevice& dev, int dut, std::uint32_t set, const std::uint16_t* data, std::uint32_t units);
+    // The buffer's data as bus units of one width (converted once per operation).
+    const std::uint16_t* Units(std::uint32_t buf, bool wide, std::uint32_t units);
     void ApplyStuckBufferWord(std::uint32_t off, unsigned bytes);
 
     NandBus& m_bus;
@@ -62,7 +64,8 @@ private:
     std::array<std::uint32_t, 12> m_r{};
     std::uint8_t m_status = 0;
     std::vector<std::uint8_t> m_mem;
-    std::vector<std::uint8_t> m_scratch;
+    std::vector<std::uint16_t> m_units[2];  // 8-bit and 16-bit view of the buffer in use
+    bool m_units_valid[2] = {};
     std::uint64_t m_pages_programmed = 0, m_pages_compared = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "sim/nand/NandDevice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace sim {
@@ -18,13 +19,15 @@ NandDevice::NandDevice(NandGeometry g, NandTiming t)
     : m_geo(g),
       m_timing(t),
       m_wide(g.busWidth > 8),
+      m_unit_mask(g.busWidth > 8 ? 0xFFFF : 0x00FF),
       m_wordBytes(g.busWidth > 8 ? 2 : 1),
       m_units(g.PageWords()),
       m_blocks(g.blocks),
       m_programmed(g.blocks, 0),
-      m_page_reg(g.PageBytes(), 0xFF),
-      m_out(g.PageBytes(), 0xFF) {
+      m_page_reg(g.PageWords(), m_unit_mask),
+      m_read_reg(g.PageWords(), m_unit_mask) {
     m_reg = m_page_reg.data();
+    m_out = m_read_reg.data();
 }
 
 NandDevice::~NandDevice() = default;
@@ -78,7 +81,7 @@ void NandDevice::Command(std::uint8_t cmd) {
         m_addr_cycle = 0;
         m_row = 0;
         m_col = 0;
-        std::memset(m_page_reg.data(), 0xFF, m_page_reg.size());
+        FillOnes(m_reg);
         break;
     case kCmdProgramConfirm:
         if (m_mode == Mode::ProgAddr || m_mode == Mode::ProgData) ProgramConfirm();
@@ -136,15 +139,15 @@ void NandDevice::Address(std::uint8_t a) {
 void NandDevice::LoadPage(bool busy) {
     const std::uint32_t block = m_row / m_geo.pagesPerBlock, page = m_row % m_geo.pagesPerBlock;
     if (RowInRange()) {
-        const std::uint8_t* b = BlockDataOrNull(block);
+        const std::uint16_t* b = BlockDataOrNull(block);
         if (b)
-            std::memcpy(m_out.data(), b + std::size_t(page) * m_geo.PageBytes(), m_out.size());
+            std::copy_n(b + std::size_t(page) * m_units, m_units, m_out);
         else
-            std::memset(m_out.data(), 0xFF, m_out.size());
-        if (m_swap && m_wide) SwapPairs(m_out.data());
+            FillOnes(m_out);
+        if (m_swap && m_wide) SwapUnits(m_out);
         ApplyReadFaults(block, page);
     } else {
-        std::memset(m_out.data(), 0xFF, m_out.size());
+        FillOnes(m_out);
     }
     ++m_count.pagesRead;
     m_opTimeUs += m_timing.tR_us;
@@ -165,30 +168,16 @@ void NandDevice::ApplyReadFaults(std::uint32_t block, std::uint32_t page) {
     if (!m_faults.bitErrors.empty()) {
         auto it = m_faults.bitErrors.find({block, page});
         if (it != m_faults.bitErrors.end()) {
-            const std::uint32_t bits = std::min(it->second, m_units * m_wordBytes * 8);
-            for (std::uint32_t i = 0; i < bits; ++i) {
-                // Bit i: word i / width, bit i % width of that word (lowest first).
-                const std::uint32_t width = m_wordBytes * 8, w = i / width, bit = i % width;
-                std::uint8_t* p = m_out.data() + w * m_wordBytes;
-                if (m_wide)
-                    p[bit < 8 ? 1 : 0] ^= static_cast<std::uint8_t>(1u << (bit % 8));
-                else
-                    p[0] ^= static_cast<std::uint8_t>(1u << bit);
-            }
+            // Bit i: word i / width, bit i % width of that word (lowest first).
+            const std::uint32_t width = m_wordBytes * 8;
+            const std::uint32_t bits = std::min(it->second, m_units * width);
+            for (std::uint32_t i = 0; i < bits; ++i) m_out[i / width] ^= static_cast<std::uint16_t>(1u << (i % width));
         }
     }
     for (const auto& [word, stuck] : m_faults.stuckBits) {
         if (word >= m_units) continue;
-        std::uint8_t* p = m_out.data() + word * m_wordBytes;
         const auto [mask, value] = stuck;
-        if (m_wide) {
-            std::uint16_t v = static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-            v = static_cast<std::uint16_t>((v & ~mask) | (value & mask));
-            p[0] = static_cast<std::uint8_t>(v >> 8);
-            p[1] = static_cast<std::uint8_t>(v);
-        } else {
-            p[0] = static_cast<std::uint8_t>((p[0] & ~mask) | (value & mask));
-        }
+        m_out[word] = static_cast<std::uint16_t>(((m_out[word] & ~mask) | (value & mask)) & m_unit_mask);
     }
 }
 
@@ -203,10 +192,9 @@ void NandDevice::ProgramConfirm() {
         m_status |= kStatusFail;
         return;
     }
-    if (m_swap && m_wide) SwapPairs(m_page_reg.data());
-    std::uint8_t* dst = PageData(block, page);
-    const std::uint8_t* src = m_page_reg.data();
-    for (std::size_t i = 0, n = m_page_reg.size(); i < n; ++i) dst[i] &= src[i];
+    if (m_swap && m_wide) SwapUnits(m_reg);
+    std::uint16_t* dst = PageData(block, page);
+    AndUnits(dst, m_reg);
     MarkProgrammed(block, page);
     ++m_count.pagesProgrammed;
 }
@@ -297,44 +285,81 @@ std::uint16_t NandDevice::DataOutSlow() {
     return AllOnes();
 }
 
-void NandDevice::DataInBlock(const std::uint8_t* bigEndianWords, std::uint32_t words) {
-    if (!m_powered) return;
+bool NandDevice::EnterProgramData() {
+    if (!m_powered) return false;
     if (m_mode == Mode::ProgAddr) {
         m_mode = Mode::ProgData;
         m_col = m_start_col;
     }
+    return m_mode == Mode::ProgData && m_col < m_units;
+}
+
+void NandDevice::DataInBlock(const std::uint8_t* bigEndianWords, std::uint32_t words) {
+    if (!m_powered) return;
     m_count.dataInCycles += words;
-    if (m_mode != Mode::ProgData || m_col >= m_units) return;
-    const std::uint32_t n = std::min(words, m_units - m_col);
-    std::memcpy(m_reg + m_col * m_wordBytes, bigEndianWords, std::size_t(n) * m_wordBytes);
+    if (!EnterProgramData()) return;
+    BytesToUnits(bigEndianWords, m_reg + m_col, std::min(words, m_units - m_col));
     m_col += words;
 }
 
-void NandDevice::DataOutBlock(std::uint8_t* out, std::uint32_t words) {
-    if (m_mode != Mode::ReadData) {
-        // The first word settles the mode (resume, small-page load); the rest follow.
-        if (words == 0) return;
-        const std::uint16_t first = DataOut();
-        if (m_wide) {
-            out[0] = static_cast<std::uint8_t>(first >> 8);
-            out[1] = static_cast<std::uint8_t>(first);
-        } else {
-            out[0] = static_cast<std::uint8_t>(first);
+void NandDevice::DataInUnits(const std::uint16_t* units, std::uint32_t words) {
+    if (!m_powered) return;
+    m_count.dataInCycles += words;
+    if (!EnterProgramData()) return;
+    const std::uint32_t n = std::min(words, m_units - m_col);
+    if (m_wide) {
+        std::memcpy(m_reg + m_col, units, std::size_t(n) * 2);
+    } else {
+        const std::uint16_t mask = m_unit_mask;
+        for (std::uint32_t i = 0; i < n; ++i) m_reg[m_col + i] = units[i] & mask;
+    }
+    m_col += words;
+}
+
+std::uint32_t NandDevice::CompareUnits(const std::uint16_t* expected, std::uint32_t words, std::uint16_t care) {
+    if (words == 0) return 0;
+    if (m_mode != Mode::ReadData || !m_powered) {
+        // Not readable as a block (yet): the first word settles the mode.
+        std::uint32_t bits = std::popcount(static_cast<std::uint16_t>((DataOut() ^ expected[0]) & care));
+        if (m_mode != Mode::ReadData || !m_powered) {
+            for (std::uint32_t i = 1; i < words; ++i)
+                bits += std::popcount(static_cast<std::uint16_t>((DataOut() ^ expected[i]) & care));
+            return bits;
         }
+        return bits + CompareUnits(expected + 1, words - 1, care);
+    }
+    m_count.dataOutCycles += words;
+    const std::uint32_t n = m_col < m_units ? std::min(words, m_units - m_col) : 0;
+    const std::uint16_t* got = m_out + m_col;
+    m_col += words;
+    std::uint32_t bits = 0;
+    if (care != m_unit_mask || std::memcmp(got, expected, std::size_t(n) * 2) != 0)
+        for (std::uint32_t i = 0; i < n; ++i) bits += std::popcount(static_cast<std::uint16_t>((got[i] ^ expected[i]) & care));
+    // Past the end of the page register the device answers all ones.
+    for (std::uint32_t i = n; i < words; ++i) bits += std::popcount(static_cast<std::uint16_t>((m_unit_mask ^ expected[i]) & care));
+    return bits;
+}
+
+void NandDevice::DataOutBlock(std::uint8_t* out, std::uint32_t words) {
+    if (words == 0) return;
+    if (m_mode != Mode::ReadData || !m_powered) {
+        // The first word settles the mode (resume, small-page load); the rest
+        // follow word by word unless that made a page readable.
+        const std::uint16_t first = DataOut();
+        UnitsToBytes(&first, out, 1);
         out += m_wordBytes;
         --words;
-        if (m_mode != Mode::ReadData) {
+        if (m_mode != Mode::ReadData || !m_powered) {
             for (; words; --words, out += m_wordBytes) {
                 const std::uint16_t v = DataOut();
-                out[0] = static_cast<std::uint8_t>(m_wide ? v >> 8 : v);
-                if (m_wide) out[1] = static_cast<std::uint8_t>(v);
+                UnitsToBytes(&v, out, 1);
             }
             return;
         }
     }
     m_count.dataOutCycles += words;
     const std::uint32_t n = m_col < m_units ? std::min(words, m_units - m_col) : 0;
-    std::memcpy(out, m_out.data() + m_col * m_wordBytes, std::size_t(n) * m_wordBytes);
+    UnitsToBytes(m_out + m_col, out, n);
     std::memset(out + std::size_t(n) * m_wordBytes, 0xFF, std::size_t(words - n) * m_wordBytes);
     m_col += words;
 }

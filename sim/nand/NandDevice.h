@@ -1,10 +1,11 @@
 // The simulated NAND device of one socket: command state machine, sparse
 // storage (erased reads all ones), program as AND into the cells, faults.
 //
-// Storage and page registers hold the page layout of a dump: main area then
-// spare area, one unit per bus word, big-endian 16-bit words on a 16-bit bus.
-// The per-word data paths (DataIn/DataOut) are inline and touch only the page
-// registers; everything else goes through the out-of-line slow paths.
+// Storage and page registers hold one native 16-bit unit per bus word (main
+// area then spare area; the low byte on an 8-bit bus); the raw, dump, save
+// and load forms are bytes, bus words big-endian. The per-word data paths
+// (DataIn/DataOut) are inline and touch only the page registers; everything
+// else goes through the out-of-line slow paths.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -81,13 +82,7 @@ public:
     void DataIn(std::uint16_t word) {  // one bus word to the device
         if (m_mode == Mode::ProgData && m_col < m_units) {
             ++m_count.dataInCycles;
-            if (m_wide) {
-                m_reg[2 * m_col] = static_cast<std::uint8_t>(word >> 8);
-                m_reg[2 * m_col + 1] = static_cast<std::uint8_t>(word);
-            } else {
-                m_reg[m_col] = static_cast<std::uint8_t>(word);
-            }
-            ++m_col;
+            m_reg[m_col++] = word & m_unit_mask;
             return;
         }
         DataInSlow(word);
@@ -95,15 +90,17 @@ public:
     std::uint16_t DataOut() {  // one bus word from the device
         if (m_mode == Mode::ReadData && m_col < m_units) {
             ++m_count.dataOutCycles;
-            const std::uint8_t* p = m_out.data() + m_col * m_wordBytes;
-            ++m_col;
-            return m_wide ? static_cast<std::uint16_t>((p[0] << 8) | p[1]) : p[0];
+            return m_out[m_col++];
         }
         return DataOutSlow();
     }
     // Whole-page fast paths used by the page engine (same effect as the cycles).
     void DataInBlock(const std::uint8_t* bigEndianWords, std::uint32_t words);
     void DataOutBlock(std::uint8_t* bigEndianWords, std::uint32_t words);
+    void DataInUnits(const std::uint16_t* units, std::uint32_t words);
+    // Reads words and answers the number of bits, among those set in care, in
+    // which they differ from expected (0 = equal).
+    std::uint32_t CompareUnits(const std::uint16_t* expected, std::uint32_t words, std::uint16_t care);
     // Command 0x70 and status reads until ready or maxReads reads; answers the
     // last status and whether the device became ready.
     std::uint8_t WaitReady(std::uint32_t maxReads, bool& ready);
@@ -135,6 +132,9 @@ private:
     enum class Mode : std::uint8_t { Idle, ReadId, Status, ReadAddr, ReadData, ProgAddr, ProgData, EraseAddr };
 
     void DataInSlow(std::uint16_t word);
+    bool EnterProgramData();
+    void FillOnes(std::uint16_t* units) const;
+    void AndUnits(std::uint16_t* dst, const std::uint16_t* src) const;
     std::uint16_t DataOutSlow();
     void StartRead(std::uint32_t area);
     void LoadPage(bool busy);
@@ -145,13 +145,15 @@ private:
     bool Busy() const { return m_faults.neverReady || m_busy != 0; }
     std::uint8_t StatusRead();
     bool RowInRange() const { return m_row < m_geo.blocks * m_geo.pagesPerBlock; }
-    std::uint8_t* BlockData(std::uint32_t block);             // allocates (erased) on first write
-    const std::uint8_t* BlockDataOrNull(std::uint32_t block) const;
-    std::uint8_t* PageData(std::uint32_t block, std::uint32_t page);
+    std::uint16_t* BlockData(std::uint32_t block);  // allocates (erased) on first write
+    const std::uint16_t* BlockDataOrNull(std::uint32_t block) const;
+    std::uint16_t* PageData(std::uint32_t block, std::uint32_t page);
     void MarkProgrammed(std::uint32_t block, std::uint32_t page);
     void ApplyReadFaults(std::uint32_t block, std::uint32_t page);
-    void SwapPairs(std::uint8_t* p) const;
-    std::uint16_t AllOnes() const { return m_wide ? 0xFFFF : 0xFF; }
+    void SwapUnits(std::uint16_t* p) const;
+    std::uint16_t AllOnes() const { return m_unit_mask; }
+    void UnitsToBytes(const std::uint16_t* units, std::uint8_t* bytes, std::uint32_t n) const;
+    void BytesToUnits(const std::uint8_t* bytes, std::uint16_t* units, std::uint32_t n) const;
 
     NandGeometry m_geo;
     NandTiming m_timing;
@@ -161,10 +163,11 @@ private:
     bool m_powered = false;
     bool m_swap = false;
     bool m_wide = true;
+    std::uint16_t m_unit_mask = 0xFFFF;
     std::uint32_t m_wordBytes = 2;
     std::uint32_t m_units = 0;  // bus words per page
     // Sparse storage: a block takes memory once written.
-    std::vector<std::unique_ptr<std::uint8_t[]>> m_blocks;
+    std::vector<std::unique_ptr<std::uint16_t[]>> m_blocks;
     std::vector<std::uint64_t> m_programmed;  // bit per page of each block
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_double_programs;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_bad_writes;
@@ -179,9 +182,10 @@ private:
     std::uint8_t m_status = kStatusReady | kStatusNotProtected;
     bool m_page_loaded = false;
     std::uint32_t m_id_index = 0;
-    std::uint8_t* m_reg = nullptr;    // program page register (m_page_reg)
-    std::vector<std::uint8_t> m_page_reg;
-    std::vector<std::uint8_t> m_out;  // read page register, faults and swap applied
+    std::uint16_t* m_reg = nullptr;  // program page register (m_page_reg)
+    std::uint16_t* m_out = nullptr;  // read page register (m_read_reg), faults and swap applied
+    std::vector<std::uint16_t> m_page_reg;
+    std::vector<std::uint16_t> m_read_reg;
 };
 
 }  // namespace sim

@@ -3,25 +3,63 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
 #include "sim/nand/NandDevice.h"
 
 namespace sim {
 
-std::uint8_t* NandDevice::BlockData(std::uint32_t block) {
+std::uint16_t* NandDevice::BlockData(std::uint32_t block) {
     auto& b = m_blocks[block];
     if (!b) {
-        b = std::make_unique<std::uint8_t[]>(m_geo.BlockBytes());
-        std::memset(b.get(), 0xFF, m_geo.BlockBytes());
+        const std::size_t n = std::size_t(m_units) * m_geo.pagesPerBlock;
+        b = std::make_unique_for_overwrite<std::uint16_t[]>(n);
+        for (std::uint32_t p = 0; p < m_geo.pagesPerBlock; ++p) FillOnes(b.get() + std::size_t(p) * m_units);
     }
     return b.get();
 }
 
-const std::uint8_t* NandDevice::BlockDataOrNull(std::uint32_t block) const {
+const std::uint16_t* NandDevice::BlockDataOrNull(std::uint32_t block) const {
     return block < m_blocks.size() ? m_blocks[block].get() : nullptr;
 }
 
-std::uint8_t* NandDevice::PageData(std::uint32_t block, std::uint32_t page) {
-    return BlockData(block) + std::size_t(page) * m_geo.PageBytes();
+std::uint16_t* NandDevice::PageData(std::uint32_t block, std::uint32_t page) {
+    return BlockData(block) + std::size_t(page) * m_units;
+}
+
+void NandDevice::FillOnes(std::uint16_t* units) const {
+    if (m_wide) {
+        std::memset(units, 0xFF, std::size_t(m_units) * 2);
+        return;
+    }
+    const std::uint16_t ones = m_unit_mask;
+    std::fill_n(units, m_units, ones);
+}
+
+void NandDevice::AndUnits(std::uint16_t* dst, const std::uint16_t* src) const {
+    // Eight bytes at a time: this runs once per programmed page and socket.
+    std::uint32_t i = 0;
+    for (; i + 4 <= m_units; i += 4) {
+        std::uint64_t a, b;
+        std::memcpy(&a, dst + i, 8);
+        std::memcpy(&b, src + i, 8);
+        a &= b;
+        std::memcpy(dst + i, &a, 8);
+    }
+    for (; i < m_units; ++i) dst[i] &= src[i];
+}
+
+void NandDevice::UnitsToBytes(const std::uint16_t* units, std::uint8_t* bytes, std::uint32_t n) const {
+    if (m_wide)
+        for (std::uint32_t i = 0; i < n; ++i) store_be16(bytes + 2 * i, units[i]);
+    else
+        for (std::uint32_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(units[i]);
+}
+
+void NandDevice::BytesToUnits(const std::uint8_t* bytes, std::uint16_t* units, std::uint32_t n) const {
+    if (m_wide)
+        for (std::uint32_t i = 0; i < n; ++i) units[i] = load_be16(bytes + 2 * i);
+    else
+        for (std::uint32_t i = 0; i < n; ++i) units[i] = bytes[i];
 }
 
 void NandDevice::MarkProgrammed(std::uint32_t block, std::uint32_t page) {
@@ -34,8 +72,8 @@ bool NandDevice::PageProgrammed(std::uint32_t block, std::uint32_t page) const {
     return block < m_geo.blocks && (m_programmed[block] >> (page % 64) & 1);
 }
 
-void NandDevice::SwapPairs(std::uint8_t* p) const {
-    for (std::size_t i = 0, n = m_geo.PageBytes(); i + 1 < n; i += 2) std::swap(p[i], p[i + 1]);
+void NandDevice::SwapUnits(std::uint16_t* p) const {
+    for (std::uint32_t i = 0; i < m_units; ++i) p[i] = static_cast<std::uint16_t>(p[i] << 8 | p[i] >> 8);
 }
 
 void NandDevice::ApplyFactoryMarks() {
@@ -44,31 +82,32 @@ void NandDevice::ApplyFactoryMarks() {
         for (std::uint32_t page = 0; page < 2 && page < m_geo.pagesPerBlock; ++page) {
             const std::uint32_t unit = m_geo.mainWords + m_geo.markWordOffset;
             if (unit >= m_units) continue;
-            std::memset(PageData(block, page) + unit * m_wordBytes, 0x00, m_wordBytes);
+            PageData(block, page)[unit] = 0x0000;
         }
     }
 }
 
 std::vector<std::uint8_t> NandDevice::ReadPageRaw(std::uint32_t block, std::uint32_t page) const {
     std::vector<std::uint8_t> out(m_geo.PageBytes(), 0xFF);
-    const std::uint8_t* b = BlockDataOrNull(block);
-    if (b && page < m_geo.pagesPerBlock) std::memcpy(out.data(), b + std::size_t(page) * out.size(), out.size());
+    const std::uint16_t* b = BlockDataOrNull(block);
+    if (b && page < m_geo.pagesPerBlock) UnitsToBytes(b + std::size_t(page) * m_units, out.data(), m_units);
     return out;
 }
 
 void NandDevice::WritePageRaw(std::uint32_t block, std::uint32_t page, const std::uint8_t* data) {
     if (block >= m_geo.blocks || page >= m_geo.pagesPerBlock) return;
     const std::uint32_t n = m_geo.PageBytes();
-    std::memcpy(PageData(block, page), data, n);
+    BytesToUnits(data, PageData(block, page), m_units);
     const bool erased = std::all_of(data, data + n, [](std::uint8_t b) { return b == 0xFF; });
     const std::uint64_t bit = std::uint64_t{1} << page;
     m_programmed[block] = erased ? (m_programmed[block] & ~bit) : (m_programmed[block] | bit);
 }
 
 bool NandDevice::BlockErased(std::uint32_t block) const {
-    const std::uint8_t* b = BlockDataOrNull(block);
+    const std::uint16_t* b = BlockDataOrNull(block);
     if (!b) return true;
-    return std::all_of(b, b + m_geo.BlockBytes(), [](std::uint8_t v) { return v == 0xFF; });
+    const std::uint16_t ones = m_unit_mask;
+    return std::all_of(b, b + std::size_t(m_units) * m_geo.pagesPerBlock, [ones](std::uint16_t v) { return v == ones; });
 }
 
 std::size_t NandDevice::BlocksAllocated() const {
@@ -80,7 +119,7 @@ void NandDevice::Save(std::vector<std::uint8_t>& out, std::uint32_t blocks) cons
     const std::size_t bb = m_geo.BlockBytes();
     out.assign(std::size_t(blocks) * bb, 0xFF);
     for (std::uint32_t b = 0; b < blocks; ++b)
-        if (const std::uint8_t* p = BlockDataOrNull(b)) std::memcpy(out.data() + b * bb, p, bb);
+        if (const std::uint16_t* p = BlockDataOrNull(b)) UnitsToBytes(p, out.data() + b * bb, m_units * m_geo.pagesPerBlock);
 }
 
 void NandDevice::Load(const std::vector<std::uint8_t>& in) {
@@ -94,7 +133,7 @@ void NandDevice::Load(const std::vector<std::uint8_t>& in) {
         const std::size_t n = std::min(bb, in.size() - at);
         const std::uint8_t* src = in.data() + at;
         if (std::all_of(src, src + n, [](std::uint8_t v) { return v == 0xFF; })) continue;
-        std::memcpy(BlockData(b), src, n);
+        BytesToUnits(src, BlockData(b), std::uint32_t(n / m_wordBytes));
         // Pages holding data count as programmed, so a later job's second
         // program of them is caught.
         for (std::uint32_t p = 0; p < m_geo.pagesPerBlock && p * pb < n; ++p) {
