@@ -104,6 +104,23 @@ TEST_P(EraseBlank, DisturbSelectionSkipsBlocksWithoutDataOnPageZero) {
     EXPECT_FALSE(r->host.DutFails().empty());
 }
 
+// The page engine's all-0xFF page and the disturb window come from the host's heap.
+TEST_P(EraseBlank, BlankCheckWithoutMemoryStopsWith553) {
+    Make(kTestScheme);
+    g_scheme.disturb = true;
+    StdNand& e = Power();
+    const size_t live = r->host.LiveAllocations();
+    r->host.FailAllocAt(1);
+    try {
+        e.BlankCheck();
+        FAIL() << "no error raised";
+    } catch (const sim::HostError& err) {
+        EXPECT_EQ(err.code, 553u);
+        EXPECT_EQ(err.message, PageEngine() ? "No enough memory for the blank check page" : "No Enough Memory!");
+    }
+    EXPECT_EQ(r->host.LiveAllocations(), live) << "nothing is left allocated";
+}
+
 TEST_P(EraseBlank, ProtectChangesNothing) {
     Make();
     StdNand& e = Power();
