@@ -36,7 +36,8 @@ struct Config {
     std::vector<std::pair<u32, u8>> markPattern;  // {byte, value} written into the mark page
     // Pre-programmed blocks: logical block and its physical block per DUT index.
     std::vector<std::pair<u32, std::array<u32, 4>>> preProg;
-    // Per DUT index: translation answer 0xFFFFFFFF for this socket.
+    // Translation: added to the skip answer; this DUT index gets 0xFFFFFFFF.
+    u32 shift = 0;
     int unmappedDut = -1;
     u32 reportBadBlockAnswer = 0;
     u32 readNotifyAnswer = 0;
@@ -64,6 +65,7 @@ public:
     void BlockNumTranslate(u32 log, u32 phys[4]) override {
         ++g_rec.translations;
         BBMgr_Skip::BlockNumTranslate(log, phys);
+        for (int i = 0; i < 4; ++i) phys[i] += g_test.shift;
         if (g_test.unmappedDut >= 0) phys[g_test.unmappedDut] = 0xFFFFFFFFu;
     }
     u32 PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) override {

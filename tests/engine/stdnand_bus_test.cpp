@@ -1,0 +1,158 @@
+// Engine bus steps through the simulated board and devices: resets around
+// address set-up, the die-aware block translation and the ID check per word.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "EngineTestScheme.h"
+
+namespace {
+
+using testscheme::g_rec;
+using testscheme::g_test;
+
+struct ResetCase {
+    u32 resetFlags;
+    u8 cmd;
+    u64 extraCommands;  // 0xFF and the status command of its ready wait
+};
+
+class AddressSetUp : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P(AddressSetUp, ResetsOnlyBeforeTheCommandsItsFlagNames) {
+    const ResetCase& c = GetParam();
+    rig::DeviceSpec s = rig::Small16();
+    s.parms.ResetFlags = c.resetFlags;
+    rig::EngineRig r(s);
+    r.StartPowered();
+    sim::NandDevice& d = r.Device(0);
+    u32 blocks[4] = {5, 6, 7, 8};
+    const u64 before = d.Counters().commandCycles;
+    ASSERT_EQ(r.engine->BlkAddSet(c.cmd, false, 5, blocks, 2, 100, c.cmd == 0x60), 0u);
+    // The ready wait's status command and the command itself, plus the reset.
+    EXPECT_EQ(d.Counters().commandCycles - before, 2 + c.extraCommands);
+    EXPECT_EQ(r.engine->ResetDevice(), 0u);
+    EXPECT_TRUE(r.host.DutFails().empty());
+    EXPECT_TRUE(r.DevicesClean());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AddressSetUp,
+                         ::testing::Values(ResetCase{0x1, 0x80, 2}, ResetCase{0x1, 0x60, 0}, ResetCase{0x1, 0x00, 0},
+                                           ResetCase{0x0, 0x80, 0}, ResetCase{0x4, 0x00, 2}, ResetCase{0x4, 0x30, 2},
+                                           ResetCase{0x4, 0x80, 0}, ResetCase{0x5, 0x60, 0}));
+
+TEST(AddressSetUp, ResetBeforeProgramLeavesTheDataWhereItBelongs) {
+    rig::DeviceSpec s = rig::Small16();
+    s.parms.ResetFlags = 0x1;
+    rig::EngineRig r(s);
+    r.StartPowered();
+    std::vector<u8> page(r.PageBytes(), 0x5A);
+    u32 blocks[4] = {9, 9, 9, 9};
+    EXPECT_EQ(r.engine->PageProgramDut(2, 9, blocks, 4, page.data(), r.spec.geometry.PageWords()), 0u);
+    EXPECT_EQ(r.ReadPage(2, 9, 4), page);
+    for (int other : {0, 1, 3}) EXPECT_TRUE(r.Device(other).BlockErased(9));
+    EXPECT_EQ(r.host.ActiveDutMask(), 0xF);
+    EXPECT_TRUE(r.DevicesClean());
+}
+
+// Two dies of 32 blocks each on the small device.
+class Dies : public ::testing::Test {
+protected:
+    void Make(bool dieRelative) {
+        rig::DeviceSpec s = rig::Small16();
+        s.parms.AlgFlags |= 1u << 8;
+        if (dieRelative) s.parms.AlgFlags |= 1u << 12;
+        s.dies = {{0x00BC, 8, 0, 31}, {0x00BC, 8, 32, 63}};
+        r = std::make_unique<rig::EngineRig>(s);
+        testscheme::Select(*r);
+        r->Start();
+    }
+    struct Result {
+        std::array<u32, 4> dieBlocks, dieIdx;
+    };
+    Result Translate(u32 log, u32* phys) {
+        Result out{};
+        r->engine->BlockNumTranslate(log, phys, out.dieBlocks.data(), out.dieIdx.data());
+        return out;
+    }
+    std::unique_ptr<rig::EngineRig> r;
+};
+
+TEST_F(Dies, WithoutPhysTheSchemeIsNeverAsked) {
+    Make(true);
+    const Result a = Translate(40, nullptr);
+    EXPECT_EQ(a.dieBlocks, (std::array<u32, 4>{8, 8, 8, 8}));
+    EXPECT_EQ(a.dieIdx, (std::array<u32, 4>{1, 1, 1, 1}));
+    const Result b = Translate(5, nullptr);
+    EXPECT_EQ(b.dieBlocks, (std::array<u32, 4>{5, 5, 5, 5}));
+    EXPECT_EQ(b.dieIdx, (std::array<u32, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(g_rec.translations, 0u);
+}
+
+TEST_F(Dies, FirstBlockOfDieOneIsDieBlockZeroOnlyWithBit12) {
+    for (bool relative : {true, false}) {
+        Make(relative);
+        g_test.shift = 29;  // logical 3 -> physical 32, the first block of die 1
+        u32 phys[4] = {};
+        const Result a = Translate(3, phys);
+        EXPECT_EQ(g_rec.translations, 1u);
+        EXPECT_EQ(phys[0], 32u);
+        EXPECT_EQ(a.dieBlocks, (relative ? std::array<u32, 4>{0, 0, 0, 0} : std::array<u32, 4>{32, 32, 32, 32}));
+        EXPECT_EQ(a.dieIdx, (std::array<u32, 4>{1, 1, 1, 1}));
+        r.reset();
+    }
+}
+
+TEST_F(Dies, TranslationOutsideEveryDieAddressesTheLogicalBlock) {
+    Make(true);
+    g_test.shift = 30;
+    g_test.unmappedDut = 2;
+    u32 phys[4] = {};
+    const Result a = Translate(4, phys);
+    EXPECT_EQ(phys[2], 0xFFFFFFFFu);
+    EXPECT_EQ(a.dieBlocks, (std::array<u32, 4>{2, 2, 4, 2}));
+    EXPECT_EQ(a.dieIdx, (std::array<u32, 4>{1, 1, 0, 1}));
+}
+
+TEST_F(Dies, BeyondTheSchemeRangesTheCallersBlocksStand) {
+    Make(true);
+    // Skip Bad Blocks of this record programs 32 logical blocks.
+    u32 phys[4] = {40, 10, 63, 70};
+    const Result a = Translate(0xFFFFFFFFu, phys);
+    EXPECT_EQ(g_rec.translations, 0u);
+    EXPECT_EQ(a.dieBlocks, (std::array<u32, 4>{8, 10, 31, 70}));
+    EXPECT_EQ(a.dieIdx, (std::array<u32, 4>{1, 0, 1, 0}));
+}
+
+struct IdCase {
+    const char* name;
+    bool firstWord;  // else the second word is wrong
+    u16 expected;    // the compare register when reported
+};
+
+class IdCheckWords : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(IdCheckWords, WrongWordOnOneSocketIsReportedWithItsExpectedValue) {
+    const IdCase& c = GetParam();
+    rig::EngineRig r(rig::Small16());
+    r.StartPowered();
+    if (c.firstWord) {
+        sim::NandGeometry g = r.spec.geometry;
+        g.id1 = 0x0098;
+        r.board.SetDevice(1, std::make_unique<sim::NandDevice>(g));
+        r.Device(1).SetPowered(true);
+    } else {
+        r.Device(1).Faults().wrongId = true;
+    }
+    EXPECT_EQ(r.engine->IDCheck(), 1u);  // the other sockets go on
+    ASSERT_EQ(r.host.DutFails().size(), 1u);
+    EXPECT_EQ(r.host.DutFails()[0], (sim::DutFailRecord{ID_CHECK, 0x2, 0, c.expected}));
+    EXPECT_EQ(r.host.ActiveDutMask(), 0xD);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IdCheckWords,
+                         ::testing::Values(IdCase{"FirstWord", true, 0x00EC}, IdCase{"SecondWord", false, 0x00BC}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
