@@ -70,7 +70,13 @@ public:
     }
     u32 PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) override {
         if (g_rec.dataBlocks.empty() || g_rec.dataBlocks.back() != blk) g_rec.dataBlocks.push_back(blk);
-        return BadBlockMgr::PageDataGet(blk, page, mode, data, info);
+        if (blk < m_img_blocks) return BadBlockMgr::PageDataGet(blk, page, mode, data, info);
+        // A block beyond the image (pre-programming): the window holds just that block.
+        mode = DATA_MODE_IMAGE;
+        const u64 at = u64{blk} * m_pages_per_blk * m_page_sz_bytes;
+        u8* p = at == info.imgOffset ? info.pBuf + u64{page} * m_page_sz_bytes : nullptr;
+        for (int i = 0; i < 4; ++i) data[i] = p;
+        return 0;
     }
     u32 ReportBadBlock(u16 dutMask, u32 blk) override {
         BadBlockMgr::ReportBadBlock(dutMask, blk);
