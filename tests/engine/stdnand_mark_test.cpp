@@ -13,11 +13,7 @@ namespace {
 
 using testscheme::g_rec;
 using testscheme::g_test;
-
-bool LogHas(const sim::SimHost& h, const std::string& part) {
-    const auto& log = h.EventLog();
-    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
+using rig::LogHas;
 
 // A patterned image whose mark word (spare word 0) stays erased.
 std::vector<u8> Image(const rig::EngineRig& r, u32 blocks) {

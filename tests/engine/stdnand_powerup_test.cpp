@@ -10,12 +10,10 @@
 
 namespace {
 
+using rig::LogHas;
+
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-bool LogHas(const sim::SimHost& h, const std::string& part) {
-    const auto& log = h.EventLog();
-    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return Contains(l, part); });
-}
 
 struct SettingCase {
     const char* name;

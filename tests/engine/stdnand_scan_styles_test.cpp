@@ -13,11 +13,7 @@ namespace {
 
 using testscheme::g_rec;
 using testscheme::g_test;
-
-bool LogHas(const sim::SimHost& h, const std::string& part) {
-    const auto& log = h.EventLog();
-    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
+using rig::LogHas;
 
 // Writes one main-area word of a page on one socket (as programmed data).
 void WriteMainWord(rig::EngineRig& r, int dut, u32 block, u32 page, u32 word, u16 v) {

@@ -1,5 +1,7 @@
 #include "EngineRig.h"
 
+#include <algorithm>
+
 #include "LM_Phapi.h"
 
 namespace rig {
@@ -83,6 +85,11 @@ DeviceSpec Small8() {
     s.parms.BBMarkCfg = 0;  // the engine's 8-bit default: spare byte 5
     s.geometry.markWordOffset = 5;
     return s;
+}
+
+bool LogHas(const sim::SimHost& host, const std::string& part) {
+    const auto& log = host.EventLog();
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 EngineRig::EngineRig(DeviceSpec s, sim::BoardConfig cfg) : spec(std::move(s)), board(cfg), host(&board) {

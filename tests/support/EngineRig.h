@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "AlgTypes.h"
@@ -32,6 +33,9 @@ DeviceSpec ThisDevice();
 DeviceSpec Small16();
 // 64 blocks x 8 pages x (512 + 16) 8-bit words; small pages, mark at spare byte 5.
 DeviceSpec Small8();
+
+// True when some event-log line of the host holds part.
+bool LogHas(const sim::SimHost& host, const std::string& part);
 
 class EngineRig {
 public:
