@@ -32,12 +32,16 @@ void NandBus::Reconfigure() {
             m_en_dut[m_n++] = k;
         }
     m_mask_en = 0;
-    for (int i = 0; i < m_n; ++i) m_mask_en |= static_cast<std::uint8_t>(1u << m_en_dut[i]);
+    for (int i = 0; i < m_n; ++i) {
+        m_en_bit[i] = static_cast<std::uint16_t>(1u << m_en_dut[i]);
+        m_mask_en |= static_cast<std::uint8_t>(m_en_bit[i]);
+    }
     m_cle = (ctrl & (legacy ? reg::kLegacyCle : m_cle_bit)) != 0;
     m_ale = (ctrl & (legacy ? reg::kLegacyAle : m_ale_bit)) != 0;
     m_pins_only = legacy && (m_regs.Get(reg::kIoCtrl) & reg::kIoCtrlDataPins);
     m_per_socket = static_cast<std::uint8_t>(m_regs.Get(reg::kAddrEnable) & 0xF);
     m_plain_data = !m_cle && !m_ale && !m_pins_only && (m_per_socket & m_mask_en) == 0;
+    m_plain_compare = !m_pins_only && (m_per_socket & m_mask_en) == 0;
 }
 
 void NandBus::GangWriteSlow(std::uint16_t v) {

@@ -54,9 +54,23 @@ public:
         GangWriteSlow(v);
     }
     std::uint16_t GangRead() {
+        if (m_pending) {
+            m_pending = false;
+            return Mismatch();
+        }
+        if (m_plain_compare) {
+            // One pass: clock each socket's word and compare it at once.
+            const std::uint16_t care = static_cast<std::uint16_t>(~m_mask), expect = m_compare;
+            std::uint16_t m = 0;
+            for (int i = 0; i < m_n; ++i) {
+                const std::uint16_t w = m_en[i]->DataOut();
+                m_dut_data[m_en_dut[i]] = w;
+                if ((w ^ expect) & care) m |= m_en_bit[i];
+            }
+            return m;
+        }
         if (m_pins_only) return m_pins;
-        if (!m_pending) Clock();
-        m_pending = false;
+        Clock();
         return Mismatch();
     }
     void CompareWrite(std::uint16_t v) {
@@ -90,11 +104,11 @@ private:
     }
     std::uint16_t Mismatch() const {
         std::uint16_t m = 0;
-        const std::uint16_t care = static_cast<std::uint16_t>(~m_mask);
+        const std::uint16_t care = static_cast<std::uint16_t>(~m_mask), compare = m_compare;
         for (int i = 0; i < m_n; ++i) {
             const int k = m_en_dut[i];
-            const std::uint16_t expect = (m_per_socket >> k & 1) ? SktAddr(k) : m_compare;
-            if ((m_dut_data[k] ^ expect) & care) m |= static_cast<std::uint16_t>(1u << k);
+            const std::uint16_t expect = (m_per_socket >> k & 1) ? SktAddr(k) : compare;
+            if ((m_dut_data[k] ^ expect) & care) m |= m_en_bit[i];
         }
         return m;
     }
@@ -108,10 +122,12 @@ private:
     // Derived on Reconfigure.
     NandDevice* m_en[4] = {};
     int m_en_dut[4] = {};
+    std::uint16_t m_en_bit[4] = {};
     int m_n = 0;
     std::uint8_t m_mask_en = 0;
     std::uint8_t m_per_socket = 0;  // sockets taking their own per-socket register
     bool m_cle = false, m_ale = false, m_pins_only = false, m_plain_data = true;
+    bool m_plain_compare = true;  // no per-socket compare, no pins-only mode
     // Compare state.
     std::uint16_t m_compare = 0, m_mask = 0, m_pins = 0;
     bool m_pending = false;
