@@ -213,7 +213,7 @@ protected:
     u16 IdCompare(u16 expected);
     u16 IdRead(bool strobe, u16 strobeValue);
     void LogSocketFailure(const char* prefix, u16 mask);
-    u32 SafetyIdCheck(u32 block, u32* hitCounter);
+    u32 SafetyIdCheck(u32 block, u32* hitCounter, bool cePulse = false);
     u16 MarkPageRead(u32 block, const u32* dieBlocks, u32 page, bool byteSwap, u32* failed);
     void ReportMarkValues(u32 block, u32 page, u16 hits);
     void Fill00MarkPages(u32 block, u8 hits);

@@ -79,12 +79,14 @@ u16 StdNand::SpecialBBmarkCompare(u16* table) {
     return acc;
 }
 
-u32 StdNand::SafetyIdCheck(u32 block, u32* hitCounter) {
+// cePulse: a chip-enable pulse before the ID commands (only when they are sent).
+u32 StdNand::SafetyIdCheck(u32 block, u32* hitCounter, bool cePulse) {
     if (m_bIDCheckOff) return 1;
     if (hitCounter && (m_parms_p->AlgFlags & 0x2) && *hitCounter) {
         *hitCounter = 0;
         return 1;
     }
+    if (cePulse) CePulse();
     const u16 bad = IdRead(false, 0);
     if (!bad) return 1;
     char prefix[96];

@@ -86,8 +86,7 @@ void StdNand::ScanPageCheck() {
         SwitchToDie(d, nullptr);
         const NandDieInfo& die = m_die_info_p[d];
         for (u32 b = die.FirstBlock; b <= die.LastBlock && b < m_DevBlocks && !stop; ++b) {
-            if (m_parms_p->BusFlags & (1u << 17)) CePulse();
-            if (!SafetyIdCheck(b, &hitCounter)) {
+            if (!SafetyIdCheck(b, &hitCounter, (m_parms_p->BusFlags & (1u << 17)) != 0)) {
                 stop = true;
                 break;
             }
