@@ -146,9 +146,7 @@ bool StdNand::SwitchToDie(u32 die, u32* dieIdx) {
 
 bool StdNand::SetDutsState(u32 dutMask) {
     if (m_parms_p->ResetFlags & (1u << 5)) port::Write16(m_nand_api_p->DataPortAddr(), 0xFF);
-    // Sockets the engine took out count as inactive even where the socket
-    // register still shows them in use.
-    const u32 active = theLM_Phapi.ActiveDUTMaskGet() & 0xFu & ~m_DisabledDuts;
+    const u32 active = theLM_Phapi.ActiveDUTMaskGet() & 0xFu;
     int left = std::popcount(active);
     for (u32 i = 0; i < 4; ++i) {
         const u32 bit = 1u << i;

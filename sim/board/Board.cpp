@@ -38,6 +38,7 @@ struct Board::Impl {
     PageEngine engine;
     std::array<std::unique_ptr<NandDevice>, 4> dev;
     std::uint8_t host_disabled = 0;
+    std::uint8_t in_use = 0;
     bool powered = false, swap = false;
     std::array<std::uint16_t, 4> supply{};
     std::uint32_t scratch_regs[2] = {};  // scope pin (B+0x0C) and base address (B+0x300)
@@ -64,21 +65,29 @@ void Board::SetDevice(int dut, std::unique_ptr<NandDevice> dev) {
     m->bus.SetDevice(dut & 3, m->dev[dut & 3].get());
 }
 
-void Board::SetDutsInUse(std::uint8_t mask) {
+// The socket-control register shows the sockets the controller drives: those
+// in use that the host has not dropped or disabled.
+void Board::UpdateSocketControl() {
     const std::uint32_t ctrl = m->regs.Get(reg::kSktCtrl) & ~(0xFu << reg::kSktCtrlInUseShift);
-    m->regs.Set(reg::kSktCtrl, ctrl | (std::uint32_t{mask & 0xFu} << reg::kSktCtrlInUseShift));
+    m->regs.Set(reg::kSktCtrl, ctrl | (std::uint32_t{EnabledDuts()} << reg::kSktCtrlInUseShift));
     m->bus.Reconfigure();
 }
 
-std::uint8_t Board::DutsInUse() const { return m->bus.InUse(); }
+void Board::SetDutsInUse(std::uint8_t mask) {
+    m->in_use = mask & 0xF;
+    UpdateSocketControl();
+}
+
+std::uint8_t Board::DutsInUse() const { return m->in_use; }
 
 void Board::SetHostDisabled(std::uint8_t mask) {
     m->host_disabled = mask & 0xF;
     m->bus.SetHostDisabled(m->host_disabled);
+    UpdateSocketControl();
 }
 
 std::uint8_t Board::EnabledDuts() const {
-    return static_cast<std::uint8_t>(DutsInUse() & ~m->host_disabled & 0xF);
+    return static_cast<std::uint8_t>(m->in_use & ~m->host_disabled & 0xF);
 }
 
 std::uint8_t Board::EnabledDutsOnBus() const { return m->bus.EnabledMask(); }

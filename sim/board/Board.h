@@ -79,6 +79,7 @@ public:
     std::uint64_t EnginePagesCompared() const;
 
 private:
+    void UpdateSocketControl();
     std::uint32_t ReadSlow(std::uint32_t addr, unsigned bytes);
     void WriteSlow(std::uint32_t addr, std::uint32_t value, unsigned bytes);
     std::uint32_t ReadFpga(std::uint32_t off, unsigned bytes);

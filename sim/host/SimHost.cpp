@@ -66,6 +66,9 @@ void SimHost::PinModeSet(u32 pin, u32 mode, u32 idleLevel) {
 
 void SimHost::NandPinsInit(u32 width, u32 we, u32 oe, u32 ale, u32 cle) {
     m_pin_calls.push_back({PinCall::NandInit, {width, we, oe, ale, cle}});
+    // The controller's CLE and ALE latch bits are those of the pins the host routes them to.
+    const auto onControlReg = [](u32 pin) { return pin >= 160 && pin < 192; };
+    if (m_board && onControlReg(ale) && onControlReg(cle)) m_board->SetLatchBits(1u << (cle - 160), 1u << (ale - 160));
 }
 
 u32 SimHost::PinValidChk(u32 pin) { return pin >= 1 && pin <= kMaxPin ? 1 : 0; }

@@ -7,6 +7,7 @@
 
 #include "sim/board/AddressMap.h"
 #include "sim/board/Board.h"
+#include "port.h"
 
 namespace {
 
@@ -145,14 +146,21 @@ TEST(SimHostBoard, BoardSocketsFollowTheHost) {
     sim::BoardConfig cfg;
     cfg.dutsInUse = 0xB;
     sim::Board board(cfg);
+    board.MakeCurrent();
     SimHost host(&board);
+    // What the module reads: the socket-control register's DUT bits 12-15.
+    const auto socketControlDuts = [] { return port::Read16(sim::addr::RegAddr(HW_REG_SKT_CTRL)) >> 12; };
     EXPECT_EQ(host.ActiveDutMask(), 0xB);  // in use as the board was set up
+    EXPECT_EQ(socketControlDuts(), 0xB);
     host.DutFail(PROGRAM, 0x1, 0, 0);
     EXPECT_EQ(board.EnabledDuts(), 0xA);
+    EXPECT_EQ(socketControlDuts(), 0xA);
     host.SktStateSet(SKT_STATE_DISABLED, 1);  // DUT 3
     EXPECT_EQ(board.EnabledDuts(), 0x2);
+    EXPECT_EQ(socketControlDuts(), 0x2);
     host.SktStateSet(SKT_STATE_ACTIVE, 1);
     EXPECT_EQ(board.EnabledDuts(), 0xA);
+    EXPECT_EQ(socketControlDuts(), 0xA);
     host.SetDutsInUse(0x3);
     EXPECT_EQ(board.DutsInUse(), 0x3);
     EXPECT_EQ(board.EnabledDuts(), 0x2);
