@@ -1,13 +1,16 @@
 // 3-byte single-error-correcting Hamming code of a 512-byte sector.
 //
-// Word-wise: the sector is taken as 64 big-endian 64-bit words. The XOR of
-// all words gives the column parities and the line parities of the three
-// byte-address bits inside a word; the XOR of the indexes of the words with
-// odd parity gives, bit by bit, the odd line parity of each of the six higher
-// address bits. Every even parity is the sector's total parity minus the odd one.
-#include <bit>
-
+// Word-wise: the sector is taken as 64 words of 8 bytes. The XOR of all words
+// gives the column parities and the line parities of the three byte-address
+// bits inside a word; for each of the six higher address bits, the XOR of the
+// words whose index has that bit set gives its odd line parity. Every even
+// parity is the sector's total parity minus the odd one. XOR works byte by
+// byte, so the words are folded as they lie in memory and only the total is
+// put into big-endian order, where the byte lanes are known; seven word
+// parities are taken per sector.
 #include "BadBlockMgr.h"
+#include <cstring>
+
 #include "byte_order.h"
 
 u8 ecc_gen[3];
@@ -21,22 +24,59 @@ constexpr u64 kLaneOdd[3] = {0x00FF00FF00FF00FFull, 0x0000FFFF0000FFFFull, 0x000
 // Bits of a byte whose index bit b0, b1, b2 is 1.
 constexpr u8 kColumnOdd[3] = {0xAA, 0xCC, 0xF0};
 
-inline u32 Parity(u64 v) { return u32(std::popcount(v) & 1); }
+// XOR folding: the baseline instruction set has no population count.
+inline u32 Parity(u64 v) {
+    v ^= v >> 32;
+    v ^= v >> 16;
+    v ^= v >> 8;
+    v ^= v >> 4;
+    return (0x6996u >> (v & 0xF)) & 1u;
+}
+
+// Eight sector bytes as one word, in memory order (only XOR and parity are
+// taken of it, which do not depend on the order).
+inline u64 Chunk(const u8* p) {
+    u64 w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Folds words [n, 2n) onto [0, n) and answers the XOR of the upper ones.
+template <u32 n>
+inline u64 FoldHalf(u64* v) {
+    u64 upper = 0;
+    for (u32 j = 0; j < n; ++j) {
+        upper ^= v[n + j];
+        v[j] ^= v[n + j];
+    }
+    return upper;
+}
 
 // The 24 parities packed as LP0..LP17 in bits 0..17 and CP0..CP5 in bits 18..23.
 u32 SectorParities(const u8* sector) {
-    u64 all = 0;
-    u32 odd_words = 0;  // XOR of the indexes of odd-parity words: address bits a3..a8
-    for (u32 j = 0; j < kWords; ++j) {
-        const u64 w = load_be64(sector + 8 * j);
-        all ^= w;
-        odd_words ^= j & (0u - Parity(w));
+    // Halving: the upper half of the words is the set whose top index bit is
+    // 1; folding it onto the lower half leaves the same question one bit down.
+    u64 v[kWords / 2];
+    u64 high[6];  // XOR of the words whose index has bit k set: address bit a(k+3)
+    high[5] = 0;
+    for (u32 j = 0; j < kWords / 2; ++j) {
+        const u64 upper = Chunk(sector + 8 * (j + kWords / 2));
+        high[5] ^= upper;
+        v[j] = Chunk(sector + 8 * j) ^ upper;
     }
+    high[4] = FoldHalf<16>(v);
+    high[3] = FoldHalf<8>(v);
+    high[2] = FoldHalf<4>(v);
+    high[1] = FoldHalf<2>(v);
+    high[0] = FoldHalf<1>(v);
+    u8 total_bytes[8];
+    std::memcpy(total_bytes, &v[0], sizeof total_bytes);
+    const u64 all = load_be64(total_bytes);
     const u32 total = Parity(all);
     u32 bits = 0;
     auto put_line = [&](int k, u32 odd) { bits |= ((total ^ odd) << (2 * k)) | (odd << (2 * k + 1)); };
     for (int k = 0; k < 3; ++k) put_line(k, Parity(all & kLaneOdd[k]));
-    for (int k = 3; k < 9; ++k) put_line(k, (odd_words >> (k - 3)) & 1u);
+    for (int k = 3; k < 9; ++k) put_line(k, Parity(high[k - 3]));
 
     u64 fold = all ^ (all >> 32);
     fold ^= fold >> 16;
