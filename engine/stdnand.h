@@ -175,8 +175,8 @@ protected:
     u32 ForEachSelectedBlock(u32 list, u32 first, u32 end, u32 offset, Step step);
     template <class Step>
     u32 ForEachBlockDie(u32 block, Step step);
-    template <class PageCheck>
-    u32 BlankCheckBlocks(u32 offset, PageCheck check);
+    template <class Window, class PageCheck>
+    u32 BlankCheckBlocks(Window* disturb, u32 offset, PageCheck check);
     // Fetches one page's data for program (free pages skipped, image marks checked)
     // or verify and takes out the sockets without data; false = skip the page.
     bool PageBegin(ImagePageInfo& info, u32 block, u32 page, bool program, StdNandPage& pg, DutsRestore& restore);

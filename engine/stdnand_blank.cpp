@@ -57,12 +57,8 @@ u32 StdNand::BlankCheck() {
 
 // The block loop of both paths: the scheme's program range, the host's
 // selection, the disturb selection, then check(block, dieBlocks) per die.
-template <class PageCheck>
-u32 StdNand::BlankCheckBlocks(u32 offset, PageCheck check) {
-    std::optional<DisturbWindow> dwStore;
-    if (!OpenDisturbWindow(dwStore, m_bb_mgr_p, m_flash_api_p, m_PagesPerBlock, m_PageBytes))
-        Throw(ERR_RUNTIME, __LINE__, "No Enough Memory!");
-    DisturbWindow* dw = dwStore ? &*dwStore : nullptr;
+template <class Window, class PageCheck>
+u32 StdNand::BlankCheckBlocks(Window* dw, u32 offset, PageCheck check) {
     return ForEachSelectedBlock(SECTOR_LIST_PROGRAM, 0, m_bb_mgr_p->NumBlocksProgGet(), offset, [&](u32 block) -> u32 {
         DutsRestore restore(*this);
         if (DisturbSelect(*this, m_bb_mgr_p, dw, block, m_PagesPerBlock * m_PageBytes, restore) == Disturb::Skip)
@@ -73,9 +69,12 @@ u32 StdNand::BlankCheckBlocks(u32 offset, PageCheck check) {
 
 u32 StdNand::BlankCheck_Std() {
     port::dbgprintf("StdNand::BlankCheck_Std()\n");
+    std::optional<DisturbWindow> dw;
+    if (!OpenDisturbWindow(dw, m_bb_mgr_p, m_flash_api_p, m_PagesPerBlock, m_PageBytes))
+        Throw(ERR_RUNTIME, __LINE__, "No Enough Memory!");
     SwitchToDie(0, nullptr);
     CeSet(0);
-    return BlankCheckBlocks(m_SectorOffset, [&](u32 block, u32* dieBlocks) -> u32 {
+    return BlankCheckBlocks(dw ? &*dw : nullptr, m_SectorOffset, [&](u32 block, u32* dieBlocks) -> u32 {
         for (u32 p = 0; p < m_PagesPerBlock; ++p) {
             if (PageReadSetup(block, dieBlocks, p, false)) return 3;
             CompareSet(0xFFFF, m_DefBBMarkCompMask);
@@ -91,6 +90,9 @@ u32 StdNand::BlankCheck_Std() {
 
 u32 StdNand::BlankCheck_SM() {
     port::dbgprintf("StdNand::BlankCheck_SM()\n");
+    std::optional<DisturbWindow> dw;
+    if (!OpenDisturbWindow(dw, m_bb_mgr_p, m_flash_api_p, m_PagesPerBlock, m_PageBytes))
+        Throw(ERR_RUNTIME, __LINE__, "No Enough Memory!");
     const u32 pages = m_PagesPerBlock / (m_VerifyStep ? m_VerifyStep : 1);
     if (pages != m_PagesPerBlock)
         port::dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", pages);
@@ -108,7 +110,7 @@ u32 StdNand::BlankCheck_SM() {
             std::memset(erased.get(), 0xFF, m_PageBytes + 10);
             m_nand_api_p->CopyData2BRAM(erased.get(), false, m_PageBytes);
         }
-        r = BlankCheckBlocks(0, [&](u32 block, u32* dieBlocks) -> u32 {
+        r = BlankCheckBlocks(dw ? &*dw : nullptr, 0, [&](u32 block, u32* dieBlocks) -> u32 {
             for (u32 p = 0; p < pages; ++p) {
                 u32 cycles[5];
                 GenerateDevAddr(dieBlocks, p, cycles);

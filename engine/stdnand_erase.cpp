@@ -12,16 +12,15 @@ u32 StdNand::Erase() {
 }
 
 u32 StdNand::EraseBlock(u32 block, u32* dieBlocks, u32* shown) {
-    m_nand_api_p->PinSet(m_pinCE, 1);
-    m_nand_api_p->PinSet(m_pinCE, 0);
+    CePulse();
     if (BlkAddSet(0x60, false, block, dieBlocks, 0, m_read_timeout, true)) return 10;
     CmdCycle(0xD0);
     port::IdlePass(10);
     CmdCycle(0x70);
     CompareSet(static_cast<u16>(m_ReadyBitMask | 0x80), static_cast<u16>(~(m_ReadyBitMask | 0x81)));
+    // Unlike the program status polls, the erase poll never sends 0x70 again.
     u16 mask = 0;
     for (u32 n = 0; n < m_parms_p->ErasePollCnt; ++n) {
-        if (n && (m_parms_p->AlgFlags & (1u << 1))) CmdCycle(0x70);
         mask = GangRead();
         if (!mask) break;
         port::IdlePass(100);

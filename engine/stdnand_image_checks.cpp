@@ -55,14 +55,23 @@ void StdNand::ImageMarkCheck(u32 block, u32 page, const StdNandPage& pg) {
 }
 
 namespace {
-enum : u16 { kSkip = 0, kAndWord, kOrWord, kAndLow, kOrLow, kAndHigh, kOrHigh, kEnd = 15 };
+enum : u16 {
+    BBMK_SKIP = 0,
+    BBMK_AND_WORD,
+    BBMK_OR_WORD,
+    BBMK_AND_LOW,
+    BBMK_OR_LOW,
+    BBMK_AND_HIGH,
+    BBMK_OR_HIGH,
+    BBMK_END = 15
+};
 
 // Walks a special mark table over one buffer's spare area; true = the image
 // carries a mark. entries = the entries walked (the deciding one counted).
 bool TableSaysBad(const u16* table, const u8* spare, u32 spareBytes, bool byteBus, u32* entries) {
     bool reachedOr = false;
     *entries = 0;
-    for (u32 i = 0; table[i] != kEnd; ++i) {
+    for (u32 i = 0; table[i] != BBMK_END; ++i) {
         ++*entries;
         const u32 at = byteBus ? i : 2 * i;
         // Words past the page read as erased.
@@ -73,11 +82,11 @@ bool TableSaysBad(const u16* table, const u8* spare, u32 spareBytes, bool byteBu
         const u8 low = byteBus ? byte0 : static_cast<u8>(word);
         const u16 code = table[i];
         bool erased;
-        if (code == kAndWord || code == kOrWord) erased = word == 0xFFFF;
-        else if (code == kAndLow || code == kOrLow) erased = low == 0xFF;
-        else if (code == kAndHigh || code == kOrHigh) erased = byte0 == 0xFF;
+        if (code == BBMK_AND_WORD || code == BBMK_OR_WORD) erased = word == 0xFFFF;
+        else if (code == BBMK_AND_LOW || code == BBMK_OR_LOW) erased = low == 0xFF;
+        else if (code == BBMK_AND_HIGH || code == BBMK_OR_HIGH) erased = byte0 == 0xFF;
         else continue;
-        const bool isOr = code == kOrWord || code == kOrLow || code == kOrHigh;
+        const bool isOr = code == BBMK_OR_WORD || code == BBMK_OR_LOW || code == BBMK_OR_HIGH;
         if (isOr) reachedOr = true;
         if (!isOr && erased) return false;
         if (isOr && !erased) return true;

@@ -39,24 +39,8 @@ u32 StdNand::OtpSetup(const NAND_OTP_Sector& rec, u32 k, u8 cmd, u32* dieBlocks)
     const u32 entries = otp.entryCmdCount < 14 ? otp.entryCmdCount : 14;
     for (u32 j = 0; j < entries; ++j) CmdCycle(otp.entryCmds[j]);
     CmdCycle(cmd);
-    if (m_parms_p->BusFlags & (1u << 16)) {
-        m_nand_api_p->PinSet(m_pinCE, 1);
-        m_nand_api_p->PinSet(m_pinCE, 0);
-    }
-    // Column cycles (1 for styles 0-1, else 2; the low byte first), then the row cycles of the style.
-    static constexpr u8 kCycles[8] = {3, 4, 4, 5, 4, 5, 5, 5};
-    if (m_AleStyle <= 7) {
-        const u32 columnCycles = m_AleStyle <= 1 ? 1 : 2;
-        u16 bytes[4];
-        for (u32 c = 0; c < kCycles[m_AleStyle]; ++c) {
-            for (int i = 0; i < 4; ++i) {
-                const u32 row = dieBlocks[i] * m_PagesPerBlock + rec.page;
-                bytes[i] = c < columnCycles ? static_cast<u8>(rec.column >> (8 * c))
-                                            : static_cast<u8>(row >> (8 * (c - columnCycles)));
-            }
-            m_nand_api_p->AddrWriteSet(bytes);
-        }
-    }
+    if (m_parms_p->BusFlags & (1u << 16)) CePulse();
+    AddressCycles(dieBlocks, rec.page, rec.column, false);
     if (cmd == 0x00) {
         if (otp.flags & 1) CmdCycle(otp.readConfirm);
         CeSet(0);

@@ -104,21 +104,34 @@ TEST_P(EraseBlank, DisturbSelectionSkipsBlocksWithoutDataOnPageZero) {
     EXPECT_FALSE(r->host.DutFails().empty());
 }
 
-// The page engine's all-0xFF page and the disturb window come from the host's heap.
+// The disturb window comes first from the host's heap, then the page engine's all-0xFF page.
+struct NoMemoryCase {
+    u64 failingAlloc;
+    bool pageEngineOnly;
+    const char* message;
+};
+const NoMemoryCase kNoMemory[] = {
+    {1, false, "No Enough Memory!"},
+    {2, true, "No enough memory for the blank check page"},
+};
+
 TEST_P(EraseBlank, BlankCheckWithoutMemoryStopsWith553) {
-    Make(kTestScheme);
-    g_scheme.disturb = true;
-    StdNand& e = Power();
-    const size_t live = r->host.LiveAllocations();
-    r->host.FailAllocAt(1);
-    try {
-        e.BlankCheck();
-        FAIL() << "no error raised";
-    } catch (const sim::HostError& err) {
-        EXPECT_EQ(err.code, 553u);
-        EXPECT_EQ(err.message, PageEngine() ? "No enough memory for the blank check page" : "No Enough Memory!");
+    for (const NoMemoryCase& c : kNoMemory) {
+        if (c.pageEngineOnly && !PageEngine()) continue;
+        Make(kTestScheme);
+        g_scheme.disturb = true;
+        StdNand& e = Power();
+        const size_t live = r->host.LiveAllocations();
+        r->host.FailAllocAt(c.failingAlloc);
+        try {
+            e.BlankCheck();
+            ADD_FAILURE() << "no error raised at allocation " << c.failingAlloc;
+        } catch (const sim::HostError& err) {
+            EXPECT_EQ(err.code, 553u);
+            EXPECT_EQ(err.message, c.message);
+        }
+        EXPECT_EQ(r->host.LiveAllocations(), live) << "nothing is left allocated";
     }
-    EXPECT_EQ(r->host.LiveAllocations(), live) << "nothing is left allocated";
 }
 
 TEST_P(EraseBlank, ProtectChangesNothing) {

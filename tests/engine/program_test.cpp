@@ -135,6 +135,39 @@ TEST_P(Program, ProgramFailureOnOneSocketIsReportedAndTheOthersFinish) {
             for (u32 p = 0; p < 8; ++p) ASSERT_EQ(r->ReadPage(dut, b, p), ImagePage(img, b, p));
 }
 
+// A page's status is read just before the next page's program command and is
+// reported with the address of that check: the next page of the block; for a
+// block's last page the next block's page 0 (standard path) or one past the
+// last page (page engine, which collects it as the block ends); for the very
+// last page the closing status check, at address 0 (standard path).
+struct FailAddressCase {
+    const char* name;
+    u32 block, page;  // the page that fails to program
+    u32 standard, pageEngine;
+};
+const FailAddressCase kFailAddress[] = {
+    {"middle of a block", 2, 4, (2u << 12) | 5, (2u << 12) | 5},
+    {"first page", 1, 0, (1u << 12) | 1, (1u << 12) | 1},
+    {"last page of a block", 1, 7, 2u << 12, (1u << 12) | 8},
+    {"last page of the window", 2, 7, 0, (2u << 12) | 8},
+};
+
+TEST_P(Program, FailureIsReportedWithTheAddressOfTheStatusCheck) {
+    for (const FailAddressCase& c : kFailAddress) {
+        Make();
+        StdNand& e = Power();
+        r->Device(1).Faults().programFail = {{c.block, c.page}};
+        std::vector<u8> img = Image(3);
+        ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, 3);
+        ASSERT_EQ(e.Program(w), 0u) << c.name;
+        ASSERT_EQ(r->host.DutFails().size(), 1u) << c.name;
+        const sim::DutFailRecord& f = r->host.DutFails()[0];
+        EXPECT_EQ(f.op, PROGRAM) << c.name;
+        EXPECT_EQ(f.mask, 0x2) << c.name;
+        EXPECT_EQ(f.address, PageEngine() ? c.pageEngine : c.standard) << c.name;
+    }
+}
+
 TEST_P(Program, HostEventStopsWithResultOne) {
     Make();
     StdNand& e = Power();
