@@ -62,7 +62,10 @@ public:
     struct Faults {
         std::uint32_t stuckRegAddr = 0;       // a register whose bits stick
         std::uint32_t stuckRegMask = 0, stuckRegValue = 0;
-        std::uint32_t stuckBufWordIndex = ~0u; // a page-engine buffer word (buffer 1) with a stuck bit
+        // A page-engine memory word with stuck bits: word index within its region.
+        enum class BufRegion : std::uint8_t { DataBuffer1, AddressBlock, DataBuffer2 };
+        BufRegion stuckBufRegion = BufRegion::DataBuffer1;
+        std::uint32_t stuckBufWordIndex = ~0u;
         std::uint32_t stuckBufMask = 0;
         std::uint32_t stuckBufValue = 0;       // the value of the stuck bits
         bool engineNeverIdle = false;          // page engine stays busy

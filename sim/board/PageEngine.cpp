@@ -58,8 +58,13 @@ void PageEngine::WriteMem(std::uint32_t off, std::uint32_t v, unsigned bytes) {
 
 void PageEngine::ApplyStuckBufferWord(std::uint32_t o, unsigned bytes) {
     if (m_faults.stuckBufMask == 0) return;
-    const std::uint32_t word = sm::kBuf1 + 4 * m_faults.stuckBufWordIndex;
-    if (word + 4 > sm::kAddrBlock || o >= word + 4 || o + bytes <= word) return;
+    using Region = Board::Faults::BufRegion;
+    const std::uint32_t base = m_faults.stuckBufRegion == Region::AddressBlock  ? sm::kAddrBlock
+                               : m_faults.stuckBufRegion == Region::DataBuffer2 ? sm::kBuf2
+                                                                                : sm::kBuf1;
+    if (m_faults.stuckBufWordIndex >= sm::kRegionBytes / 4) return;
+    const std::uint32_t word = base + 4 * m_faults.stuckBufWordIndex;
+    if (o >= word + 4 || o + bytes <= word) return;
     const std::uint32_t cur = load_be32(&m_mem[word]);
     store_be32(&m_mem[word], (cur & ~m_faults.stuckBufMask) | (m_faults.stuckBufValue & m_faults.stuckBufMask));
 }

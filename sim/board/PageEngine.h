@@ -25,6 +25,7 @@ namespace sm {
 constexpr std::uint32_t kRegFirst = 0x80, kRegLast = 0xAF;
 constexpr std::uint32_t kMemFirst = 0x10000, kMemBytes = 0x6000;  // buffer 1, address block, buffer 2
 constexpr std::uint32_t kBuf1 = 0x0000, kAddrBlock = 0x2000, kBuf2 = 0x4000, kAddrSet2 = 32;
+constexpr std::uint32_t kRegionBytes = 0x2000;  // each of buffer 1, address block, buffer 2
 constexpr std::uint32_t kCmdReset = 0x10000, kCmdProgram = 0x100, kCmdCompareCount = 0x200, kCmdCompare = 0x400;
 constexpr std::uint32_t kCfgAddrCycles = 0x7, kCfgTwoByteRead = 0x10, kCfgInterleavedVerify = 0x20;
 constexpr std::uint32_t kCfgWidthMask = 0x700, kCfgWidth8 = 0x300, kCfgWidth16 = 0x400;

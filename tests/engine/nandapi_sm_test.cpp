@@ -103,28 +103,45 @@ TEST(NandApiSelfTest, StuckRegisterBitGivesItsPosition) {
 }
 
 TEST(NandApiSelfTest, StuckBufferBitFailsTheBufferTest) {
+    using Region = sim::Board::Faults::BufRegion;
+    constexpr Region kBuf1 = Region::DataBuffer1, kAddr = Region::AddressBlock, kBuf2 = Region::DataBuffer2;
     struct Case {
         const char* name;
         u8 revision;
-        u32 word, mask, value;  // stuck bits of a word of data buffer 1
-        int code;
+        Region region;
+        u32 word, mask, value;  // stuck bits of a word of that region
+        int code;               // 0: the test passes
     };
     const Case cases[] = {
-        {"stuck at 1", 4, 1000, 0x00000008, 0x00000008, 1},
-        {"stuck at 0", 3, 1000, 0x00000008, 0, 1},
-        {"top bit", 6, 2047, 0x80000000, 0x80000000, 1},
+        {"stuck at 1", 4, kBuf1, 1000, 0x00000008, 0x00000008, 1},
+        {"stuck at 0", 3, kBuf1, 1000, 0x00000008, 0, 1},
+        {"top bit", 6, kBuf1, 2047, 0x80000000, 0x80000000, 1},
         // Word 0 holds 0 in every pass of the index patterns: only the host patterns find it.
-        {"word 0 stuck at 0", 6, 0, 0x00000010, 0, 50},
+        {"word 0 stuck at 0", 6, kBuf1, 0, 0x00000010, 0, 50},
+        {"second buffer", 4, kBuf2, 1000, 0x00000008, 0x00000008, 2},
+        {"second buffer, top word", 6, kBuf2, 2047, 0x00010000, 0, 2},
+        {"second buffer word 0 stuck at 0", 6, kBuf2, 0, 0x00000010, 0, 52},
+        {"no second buffer before revision 4", 3, kBuf2, 1000, 0x00000008, 0x00000008, 0},
+        {"address block", 5, kAddr, 5, 0x00000001, 0x00000001, 51},
+        {"address block, last tested word", 3, kAddr, 15, 0x80000000, 0, 51},
+        {"address block past the tested words", 6, kAddr, 16, 0xFFFFFFFF, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DriverRig rig(Accelerated(c.revision));
         sim::Board::Faults& f = rig.board.RegFaults();
+        f.stuckBufRegion = c.region;
         f.stuckBufWordIndex = c.word;
         f.stuckBufMask = c.mask;
         f.stuckBufValue = c.value;
         const sim::HostError e = HostErrorOf([&] { rig.drv->Initialize(&rig.host, false); });
         EXPECT_EQ(rig.host.LiveAllocations(), 0u);  // the test buffer is freed before the error
+        if (c.code == 0) {
+            EXPECT_EQ(e.code, 0u) << e.message;
+            EXPECT_TRUE(rig.drv->SpeedUpInstalled());
+            f = {};
+            continue;
+        }
         EXPECT_EQ(e.code, ERR_ASSERT);
         EXPECT_EQ(e.file, "NANDAPI");
         EXPECT_EQ(e.message, "FPGATest_BRAM failed - code " + std::to_string(c.code));
@@ -262,6 +279,52 @@ TEST(NandApiEngine, TimeoutResults) {
         EXPECT_EQ(sim::console::Text(), c.line);
         rig.board.RegFaults().engineNeverIdle = false;
         EXPECT_EQ(DriverRig::Reg32(addr::kSmCtrl) & 0xFF, 0u);  // reset: idle again
+    }
+}
+
+// The compare result is taken with the status: a time-out still reports the
+// sockets whose page differed, and a result wider than a byte is an assertion.
+TEST(NandApiEngine, CompareResultWithTheStatus) {
+    struct Case {
+        const char* name;
+        u8 status;         // 0: the engine goes idle
+        u32 stuckResult;   // bits stuck on in the compare result register
+        u8 result;
+        const char* line;  // the debug text; with a stuck result also the error
+    };
+    const Case cases[] = {
+        {"idle", 0, 0, 0x02, ""},
+        {"DUT time-out keeps the differing socket", 0x50, 0, 0x57, "VerData_GetResult: DUT timeout, mask 0x5\n"},
+        {"idle, result above a byte", 0, 0x100, 0, "VerData_GetResult: SM_COMP_Q_REG return 0x102\n"},
+        {"time-out, result above a byte", 0x50, 0x300, 0,
+         "VerData_GetResult: DUT timeout, mask 0x5\nVerData_GetResult: SM_COMP_Q_REG return 0x357\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.StartEngine();
+        const std::vector<u8> erased(rig.PageBytes(), 0xFF);
+        rig.drv->CopyData2BRAM(erased.data(), false, rig.PageBytes());
+        rig.ClearBits(1, 0, 0, 10, 1);  // DUT 1's page 0 differs from the erased buffer
+        sim::Board::Faults& f = rig.board.RegFaults();
+        f.engineNeverIdle = c.status != 0;
+        f.engineStatus = c.status;
+        f.stuckRegAddr = addr::kSmCompQ;
+        f.stuckRegMask = c.stuckResult;
+        f.stuckRegValue = c.stuckResult;
+        rig.drv->SM_DataCompareBuff8(2112, false, true);
+        sim::console::Clear();
+        u8 r = 0xEE;
+        const sim::HostError e = HostErrorOf([&] { r = rig.drv->SM_VerData_GetResult(); });
+        EXPECT_EQ(sim::console::Text(), c.line);
+        if (c.stuckResult) {
+            EXPECT_EQ(e.code, ERR_ASSERT);
+            EXPECT_EQ(e.message, "VerData_GetResult: invalid SM_COMP_Q_REG");
+        } else {
+            EXPECT_EQ(e.code, 0u);
+            EXPECT_EQ(r, c.result);
+        }
+        f = {};
     }
 }
 

@@ -143,6 +143,36 @@ TEST(NandApiPins, LegacyChipEnableOnlyTouchesSocketsInUse) {
     EXPECT_EQ(rig.host.PinCalls().back().args[0], 12u);
 }
 
+// Legacy mode drives the data pins without a bus cycle; elsewhere the call does nothing.
+TEST(NandApiPins, DataPinsOnlyInLegacyMode) {
+    const u32 ioCtrl = sim::addr::RegAddr(HW_REG_IO_CTRL);
+    for (bool legacy : {true, false}) {
+        SCOPED_TRACE(legacy ? "legacy" : "standard");
+        DriverRig rig;
+        ASSERT_EQ(rig.drv->Initialize(&rig.host, legacy), 0u);
+        if (legacy)
+            rig.drv->InitPins(8, 166, 167, 165, 164);
+        else
+            rig.drv->InitPins(8, 10, 187, 188, 189);
+        const u32 ctrlBefore = DriverRig::Reg32(sim::addr::kNandCtrl);
+        const u32 ioBefore = DriverRig::Reg32(ioCtrl);
+        const u64 accesses = rig.board.RegisterAccesses();
+        rig.drv->SetDataPins(0x5A, true);
+        rig.drv->SetDataPins(0, false);
+        if (!legacy) {
+            EXPECT_EQ(rig.board.RegisterAccesses(), accesses);
+            continue;
+        }
+        EXPECT_EQ(ioBefore & 0xFF, 0x3Fu);  // bits 0-5 set, 6-7 clear by the pin set-up
+        EXPECT_EQ(DriverRig::Reg32(sim::addr::kNandCtrl), ctrlBefore | 0x40);
+        EXPECT_EQ(DriverRig::Reg32(ioCtrl), ioBefore);  // bit 6 dropped again
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(rig.board.Device(k).Counters().dataInCycles, 0u) << k;
+            EXPECT_EQ(rig.board.Device(k).Counters().dataOutCycles, 0u) << k;
+        }
+    }
+}
+
 TEST(NandApiPins, StandardChipEnableGoesToTheHost) {
     DriverRig rig;
     rig.Start();

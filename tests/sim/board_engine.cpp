@@ -157,15 +157,39 @@ TEST_F(Engine, RegistersReadBackAndResultsAreReadOnly) {
 }
 
 TEST_F(Engine, StuckBufferBitShowsOnReadBack) {
-    board.RegFaults().stuckBufWordIndex = 100;
-    board.RegFaults().stuckBufMask = 0x00010000;
-    board.RegFaults().stuckBufValue = 0;
-    port::Write32(addr::kSmDataBuf1 + 400, 0xFFFFFFFF);
-    port::Write32(addr::kSmDataBuf1 + 404, 0xFFFFFFFF);
-    EXPECT_EQ(port::Read32(addr::kSmDataBuf1 + 400), 0xFFFEFFFFu);
-    EXPECT_EQ(port::Read32(addr::kSmDataBuf1 + 404), 0xFFFFFFFFu);
-    port::Write32(addr::kSmDataBuf2 + 400, 0xFFFFFFFF);
-    EXPECT_EQ(port::Read32(addr::kSmDataBuf2 + 400), 0xFFFFFFFFu);
+    using Region = sim::Board::Faults::BufRegion;
+    struct Case {
+        Region region;
+        std::uint32_t base;  // the region's bus address
+        std::uint32_t others[2];
+    };
+    const Case cases[] = {
+        {Region::DataBuffer1, addr::kSmDataBuf1, {addr::kSmAddrBlock, addr::kSmDataBuf2}},
+        {Region::AddressBlock, addr::kSmAddrBlock, {addr::kSmDataBuf1, addr::kSmDataBuf2}},
+        {Region::DataBuffer2, addr::kSmDataBuf2, {addr::kSmDataBuf1, addr::kSmAddrBlock}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.region));
+        board.RegFaults().stuckBufRegion = c.region;
+        board.RegFaults().stuckBufWordIndex = 100;
+        board.RegFaults().stuckBufMask = 0x00010000;
+        board.RegFaults().stuckBufValue = 0;
+        port::Write32(c.base + 400, 0xFFFFFFFF);
+        port::Write32(c.base + 404, 0xFFFFFFFF);
+        EXPECT_EQ(port::Read32(c.base + 400), 0xFFFEFFFFu);
+        EXPECT_EQ(port::Read32(c.base + 404), 0xFFFFFFFFu);
+        // A byte write into the word keeps the stuck bits too.
+        port::Write8(c.base + 401, 0xFF);
+        EXPECT_EQ(port::Read32(c.base + 400), 0xFFFEFFFFu);
+        for (std::uint32_t other : c.others) {
+            port::Write32(other + 400, 0xFFFFFFFF);
+            EXPECT_EQ(port::Read32(other + 400), 0xFFFFFFFFu) << std::hex << other;
+        }
+    }
+    // A word index outside the region sticks nothing.
+    board.RegFaults().stuckBufWordIndex = 2048;
+    port::Write32(addr::kSmAddrBlock, 0xFFFFFFFF);
+    EXPECT_EQ(port::Read32(addr::kSmAddrBlock), 0xFFFFFFFFu);
 }
 
 TEST(EngineOldRevision, SecondBufferIsTheUpperHalfOfBufferOne) {
