@@ -2,6 +2,7 @@
 // with the scheme registry.
 #pragma once
 #include "AlgTypes.h"
+#include "LM_Phapi.h"
 #include "ProgAPI.h"
 
 struct BB_SCHEME_PARAMS {
@@ -164,6 +165,8 @@ private:
 //
 // A scheme whose objects are made another way (a composite, say) names its
 // own constructor function: BB_REGISTER_SCHEME_CTOR(kSchemeInfo, &MyConstruct).
+// The info is named by an identifier; each registration lives in a namespace
+// named after it, so one unit may register more than once.
 struct SchemeInfo {
     const char* name;
     u32 id;
@@ -174,6 +177,7 @@ namespace bbm_detail {
 // Arena placement with the 13 record values in record order and mark offset 0.
 template <class Scheme>
 BadBlockMgr* ConstructScheme(BB_SCHEME_PARAMS* p) {
+    static_assert(LM_Phapi::Placeable<Scheme>, "a scheme placed in the arena needs at most 8-byte alignment");
     return new (ALIGNED_BUF_ARENA) Scheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
                                           p->spare_sz, p->api_p, p->dev_width, p->die_start, p->die_img_start,
                                           p->die_end, p->die_img_end, p->dev_user_max, 0);
@@ -183,12 +187,14 @@ bool AnswerQuery(const SchemeInfo& info, BBSchemeCtrFn ctor, BB_SUPPORT_QUERY_E 
 }  // namespace bbm_detail
 
 // Defines the unit's query function and registers it in a static initialiser.
-#define BB_REGISTER_SCHEME_CTOR(info, ctor)                                    \
-    namespace {                                                                \
-    bool QueryBBScheme(BB_SUPPORT_QUERY_E q, void** out) {                     \
-        return bbm_detail::AnswerQuery(info, ctor, q, out);                    \
-    }                                                                          \
+#define BB_REGISTER_SCHEME_CTOR(info, ctor)                                         \
+    namespace {                                                                     \
+    namespace info##_registration {                                                 \
+    bool QueryBBScheme(BB_SUPPORT_QUERY_E q, void** out) {                          \
+        return bbm_detail::AnswerQuery(info, ctor, q, out);                         \
+    }                                                                               \
     [[maybe_unused]] const int _BBDummy = BadBlockMgr::AddBBScheme(&QueryBBScheme); \
+    }                                                                               \
     }
 #define BB_REGISTER_SCHEME(Class, info) BB_REGISTER_SCHEME_CTOR(info, &bbm_detail::ConstructScheme<Class>)
 

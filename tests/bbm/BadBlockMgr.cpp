@@ -28,14 +28,6 @@ std::vector<u32> Range(u32 first, u32 count) {
     return v;
 }
 
-// The event-log lines that contain text.
-std::vector<std::string> LinesWith(const sim::SimHost& host, const std::string& text) {
-    std::vector<std::string> out;
-    for (const auto& l : host.EventLog())
-        if (l.find(text) != std::string::npos) out.push_back(l);
-    return out;
-}
-
 class BaseTest : public ::testing::Test {
 protected:
     explicit BaseTest(Geometry g = SmallGeometry()) : bench(g) {}
@@ -52,11 +44,11 @@ TEST_F(BaseTest, TooManyBadBlocksListsMaxPlusOneAndRejectsTheSocket) {
 
     EXPECT_EQ(s.BadBlocksFound(0), 45u);
     // The summary runs before the base check cuts the list.
-    const auto summary = LinesWith(bench.Host(), "Skt4 bad blocks= ");
+    const auto summary = bench.LogLines("Skt4 bad blocks= ");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_NE(summary[0].find("<45> found(only 41 listed)"), std::string::npos) << summary[0];
 
-    EXPECT_EQ(LinesWith(bench.Host(), "To many bad blocks on Skt4, need:42 blocks").size(), 1u);
+    EXPECT_EQ(bench.LogLines("To many bad blocks on Skt4, need:42 blocks").size(), 1u);
     ASSERT_EQ(bench.Host().DutFails().size(), 1u);
     EXPECT_EQ(bench.Host().DutFails()[0], (sim::DutFailRecord{READ, 0x1, 0, 1}));
     EXPECT_EQ(s.BadBlocksListed(0), 40u);
@@ -91,7 +83,7 @@ TEST_F(BaseTest, BaseChecksRejectPerSocketWithItsOwnLine) {
             EXPECT_TRUE(b.Host().DutFails().empty());
             continue;
         }
-        EXPECT_EQ(LinesWith(b.Host(), c.line).size(), 1u);
+        EXPECT_EQ(b.LogLines(c.line).size(), 1u);
         ASSERT_EQ(b.Host().DutFails().size(), 1u);
         EXPECT_EQ(b.Host().DutFails()[0], (sim::DutFailRecord{READ, c.mask, 0, 1}));
     }
@@ -151,9 +143,9 @@ TEST_F(BaseTest, SummaryShowsDisabledSocketsAndTheListedBlocks) {
     BadLists bad;
     bad[0] = {5, 9};
     bench.PowerUp(bad);
-    EXPECT_EQ(LinesWith(bench.Host(), "Skt4 bad blocks= ")[0], "Skt4 bad blocks= < 2> 5, 9,");
-    EXPECT_EQ(LinesWith(bench.Host(), "Skt3 bad blocks= ")[0], "Skt3 bad blocks= < 0>");
-    EXPECT_EQ(LinesWith(bench.Host(), "Skt1 bad blocks= ")[0], "Skt1 bad blocks= <disabled> ");
+    EXPECT_EQ(bench.LogLines("Skt4 bad blocks= ")[0], "Skt4 bad blocks= < 2> 5, 9,");
+    EXPECT_EQ(bench.LogLines("Skt3 bad blocks= ")[0], "Skt3 bad blocks= < 0>");
+    EXPECT_EQ(bench.LogLines("Skt1 bad blocks= ")[0], "Skt1 bad blocks= <disabled> ");
 }
 
 TEST_F(BaseTest, LongSummaryIsSplitIntoLinesOfAtMost85) {
@@ -308,7 +300,7 @@ TEST_F(BaseTest, SpareAreaSettingIsNamedInTheEventLog) {
         SchemeBench b(SmallGeometry());
         b.Host().SetSetting(BadBlockMgr::m_spec_func_spare_area_type, value);
         b.Create(kSkip);
-        EXPECT_EQ(LinesWith(b.Host(), "Spare Area settings = ").at(0), std::string("Spare Area settings = ") + name);
+        EXPECT_EQ(b.LogLines("Spare Area settings = ").at(0), std::string("Spare Area settings = ") + name);
     }
 }
 

@@ -68,13 +68,26 @@ PowerUpAnswers SchemeBench::PowerUp(const BadLists& bad) {
     for (u32 b = 0; b < m_geo.devBlocks; ++b) {
         const u8 mask = answers.badBlockInfo[b];
         if (!mask) continue;
-        const u32 r = s.ReportBadBlock(mask, b);
-        if (r && !answers.reportBadBlock) answers.reportBadBlock = r;
+        answers.reportBadBlock = s.ReportBadBlock(mask, b);
+        if (answers.reportBadBlock) return answers;
     }
     answers.reportBack = s.ReportBackBadBlock(answers.badBlockInfo.data());
     s.PostBadBlockInfo();
     answers.badBlocksRead = s.BadBlocksReadNotify();
     return answers;
+}
+
+std::vector<std::string> SchemeBench::LogLines(const std::string& containing) const {
+    std::vector<std::string> out;
+    for (const auto& l : m_host.EventLog())
+        if (l.find(containing) != std::string::npos) out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> SchemeBench::LogSince(size_t first) const {
+    const auto& log = m_host.EventLog();
+    return first < log.size() ? std::vector<std::string>(log.begin() + std::ptrdiff_t(first), log.end())
+                              : std::vector<std::string>{};
 }
 
 std::array<u32, 4> SchemeBench::Translate(u32 log) {

@@ -45,7 +45,9 @@ struct Geometry {
 using BadLists = std::array<std::vector<u32>, 4>;
 
 struct PowerUpAnswers {
-    u32 reportBadBlock = 0;   // first non-zero answer of ReportBadBlock (the engine stops on it)
+    // A non-zero answer of ReportBadBlock ends the replay there, as the
+    // engine's power-up stops on it (error 553); the later steps do not run.
+    u32 reportBadBlock = 0;
     u32 reportBack = 0;       // ReportBackBadBlock
     u32 badBlocksRead = 0;    // BadBlocksReadNotify
     std::vector<u8> badBlockInfo;  // one byte per device block, bit i = bad on DUT index i
@@ -85,6 +87,11 @@ public:
     // NewDevicesNotify, ReportBadBlock per bad block in ascending order with
     // its DUT mask, ReportBackBadBlock, PostBadBlockInfo, BadBlocksReadNotify.
     PowerUpAnswers PowerUp(const BadLists& bad);
+
+    // The event-log lines that contain text, in order.
+    std::vector<std::string> LogLines(const std::string& containing) const;
+    // The event-log lines written from index first on (see Host().EventLog()).
+    std::vector<std::string> LogSince(size_t first) const;
 
     std::array<u32, 4> Translate(u32 log);
 
