@@ -1,5 +1,6 @@
 // Program through the simulated board and devices, on both controller paths.
 #include "DataOpsRig.h"
+#include "EngineTestScheme.h"
 
 using namespace dataops;
 
@@ -212,6 +213,133 @@ TEST(ProgramImageMark, MarkInTheImageStopsWithTwoLinesAndError553) {
     const auto& log = r.host.EventLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "Datafile has invalid bad block mark: blk=0, page=0\n"), log.end());
     EXPECT_FALSE(r.Device(0).PageProgrammed(0, 0));
+}
+
+// A failing pre-programming leaves the one-time steps to the next Program,
+// which repeats them; once they pass they are not run again.
+TEST(ProgramPreProgramming, AFailureIsRepeatedByTheNextProgram) {
+    rig::DeviceSpec s = rig::Small16();
+    s.params.Blocks = 16;  // image area; the device has 64 blocks
+    rig::EngineRig r(s);
+    testscheme::Select(r);
+    testscheme::g_test.preProg = {{100, {60, 61, 62, 63}}};  // beyond the image: the device's last block
+    ASSERT_NE(r.StartPowered(), nullptr);
+    const u32 mark = s.geometry.mainWords * s.geometry.WordBytes();
+    std::vector<u8> img = r.MakeImage(2, [=](u32 b, u32 p, u32 i) { return Pattern(b, p, i, mark); });
+    ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, 2);
+    r.Device(1).Faults().programFail = {{61, 0}};
+    r.host.ScriptDutFailAnswers({0});
+    EXPECT_EQ(r.engine->Program(w), 6u);
+    EXPECT_FALSE(r.Device(0).PageProgrammed(0, 0)) << "the image waits for the pre-programming";
+    const auto preProgrammed = [] {
+        const auto& blocks = testscheme::g_rec.dataBlocks;
+        return std::find(blocks.begin(), blocks.end(), 63u) != blocks.end();
+    };
+    testscheme::g_rec.dataBlocks.clear();
+    EXPECT_EQ(r.engine->Program(w), 0u);
+    EXPECT_TRUE(preProgrammed());
+    EXPECT_TRUE(r.Device(0).PageProgrammed(0, 0));
+    testscheme::g_rec.dataBlocks.clear();
+    EXPECT_EQ(r.engine->Program(w), 0u);
+    EXPECT_FALSE(preProgrammed());
+}
+
+// The image's spare area against a special mark table: the walk's verdict,
+// the entries it counted, and the text that reaches the event log and the error.
+struct MarkTableCase {
+    const char* name;
+    std::vector<u16> table;
+    std::vector<u16> spare;  // the first spare words; the rest erased
+    int entries;             // -1: the page passes
+};
+const MarkTableCase kMarkTables[] = {
+    {"AND word erased", {1, 15}, {0xFFFF}, -1},
+    {"AND word marked", {1, 15}, {0x0000}, 1},
+    {"second AND word erased", {1, 1, 15}, {0x0000, 0xFFFF}, -1},
+    {"every AND word marked", {1, 1, 15}, {0x0000, 0x1234}, 2},
+    {"OR word marked", {2, 15}, {0xFFFE}, 1},
+    {"OR word erased", {2, 15}, {0xFFFF}, -1},
+    {"skip then AND low byte marked", {0, 3, 15}, {0x0000, 0xFF00}, 2},
+    {"AND low byte erased", {0, 3, 15}, {0x0000, 0x00FF}, -1},
+    {"AND high byte marked", {5, 15}, {0x00FF}, 1},
+    {"AND high byte erased", {5, 15}, {0xFF00}, -1},
+    {"OR low byte marked", {4, 15}, {0xFF00}, 1},
+    {"OR high byte marked", {6, 15}, {0x00FF}, 1},
+    {"an OR entry reached, every AND word marked", {6, 1, 15}, {0xFF00, 0x0000}, -1},
+    {"end code only", {15}, {}, 0},
+};
+
+TEST(ProgramImageMark, SpecialTableVerdictsAndMessages) {
+    for (int mode = 0; mode < 2; ++mode)
+        for (const MarkTableCase& c : kMarkTables) {
+            rig::EngineRig r(rig::Small16());
+            r.host.SetSetting("Bad block handling type", kSkipScheme);
+            StdNand* e = r.StartPowered();
+            ASSERT_NE(e, nullptr);
+            const u32 words = r.spec.geometry.PageWords();
+            const u32 mainBytes = r.spec.geometry.mainWords * 2;
+            std::vector<u8> page(r.PageBytes(), 0x5A);
+            std::fill(page.begin() + mainBytes, page.end(), 0xFF);
+            for (size_t i = 0; i < c.spare.size(); ++i) {
+                page[mainBytes + 2 * i] = static_cast<u8>(c.spare[i] >> 8);
+                page[mainBytes + 2 * i + 1] = static_cast<u8>(c.spare[i]);
+            }
+            std::vector<u8> clean(r.PageBytes(), 0xFF);
+            // Mode 1: DUT indexes 0 and 1 have no buffer, index 2 the page under test, index 3 a clean one.
+            u8* data[4] = {page.data(), page.data(), page.data(), page.data()};
+            if (mode == 1) {
+                data[0] = data[1] = nullptr;
+                data[3] = clean.data();
+            }
+            std::vector<u16> table = c.table;
+            const std::string expected =
+                mode == 0 ? "Datafile has invalid bad block mark: blk=3, page=1 BBmark != NULL i =  " +
+                                std::to_string(c.entries) + "\n"
+                          : "Datafile has invalid bad block mark: blk=3, page=1 skt=2 BBmark != NULL i =  " +
+                                std::to_string(c.entries) + "\n";
+            try {
+                e->CheckImageBadBlkmark(words, data, mode ? DATA_MODE_BUFFERS : DATA_MODE_IMAGE, 3, 1, table.data());
+                EXPECT_EQ(c.entries, -1) << c.name << " mode " << mode << ": no error raised";
+            } catch (const sim::HostError& err) {
+                EXPECT_NE(c.entries, -1) << c.name << " mode " << mode << ": " << err.message;
+                EXPECT_EQ(err.code, 553u);
+                EXPECT_EQ(err.file, "stdnand");
+                EXPECT_EQ(err.message, expected) << c.name << " mode " << mode;
+                EXPECT_TRUE(rig::LogHas(r.host, expected)) << c.name;
+            }
+        }
+}
+
+// Without a table: the mark byte of 8-bit marking on a 16-bit bus follows the host's byte swap.
+struct MarkByteCase {
+    bool byteSwap;
+    u32 markedByte;  // spare byte set to 0x00
+    int adjusted;    // -1: the page passes
+};
+const MarkByteCase kMarkBytes[] = {{false, 0, 0}, {false, 1, -1}, {true, 1, 1}, {true, 0, -1}};
+
+TEST(ProgramImageMark, EightBitMarkingOnASixteenBitBus) {
+    for (const MarkByteCase& c : kMarkBytes) {
+        rig::DeviceSpec s = rig::ThisDevice();
+        s.use8BitMarking = true;
+        rig::EngineRig r(s);
+        r.host.SetSetting("Bad block handling type", kSkipScheme);
+        r.host.SetByteSwap(c.byteSwap);
+        StdNand* e = r.StartPowered();
+        ASSERT_NE(e, nullptr);
+        std::vector<u8> page(r.PageBytes(), 0xFF);
+        page[4096 + c.markedByte] = 0x00;
+        u8* data[4] = {page.data(), page.data(), page.data(), page.data()};
+        try {
+            e->CheckImageBadBlkmark(r.spec.geometry.PageWords(), data, DATA_MODE_IMAGE, 0, 0, nullptr);
+            EXPECT_EQ(c.adjusted, -1) << c.byteSwap << " " << c.markedByte;
+        } catch (const sim::HostError& err) {
+            EXPECT_EQ(err.code, 553u);
+            EXPECT_EQ(err.message, "m_DataWidth = 16, m_bUse8BitBadBlockMarking = 1, adjustedBBMarkOffset = " +
+                                       std::to_string(c.adjusted) + ", m_BadBlkmarkOffset = 0\n");
+            EXPECT_TRUE(rig::LogHas(r.host, "Datafile has invalid bad block mark: blk=0, page=0\n"));
+        }
+    }
 }
 
 }  // namespace
