@@ -59,6 +59,9 @@ u16 StdNand::SpecialBBmarkCompare(u16* table) {
     for (const u16* e = table; *e != BBMK_END; ++e) {
         if (*e == BBMK_SKIP || *e > 6) {
             GangRead();
+            // Skipped words after the first compared one still drop the sockets
+            // not in use, which a flag compare would otherwise count as marked.
+            if (flag && compared) acc &= active;
             continue;
         }
         port::Write16(maskReg, kCodeMask[*e]);

@@ -201,6 +201,26 @@ TEST_F(ScanStyles, FlagTypeFindsTheSocketsCarryingTheFlagWord) {
               1);
 }
 
+// A socket not in use reads as matching nothing, which the flag compare turns
+// into "carries the flag": whatever entries follow the first, it must not count.
+TEST_F(ScanStyles, FlagTypeNeverMarksASocketNotInUse) {
+    const std::vector<u16> tables[] = {{2, 15}, {2, 0, 15}, {0, 2, 15}, {2, 0, 0, 15}};
+    for (const std::vector<u16>& table : tables) {
+        rig::EngineRig e(rig::Small16());
+        testscheme::Select(e);
+        g_test.markTable = table;
+        e.host.SetDutsInUse(0x7);
+        e.host.SetSetting("Bad Block Flag Type", 1);
+        e.host.SetSetting("Special BB flag", 0x1234);
+        e.MarkSpareWord(1, 8, 1, table[0] == 0 ? 1 : 0, 0x1234);
+        e.StartPowered();
+        const u8* info = e.engine->PrimaryBadBlockInfo();
+        EXPECT_EQ(info[8], 0x2) << "table of " << table.size();
+        EXPECT_EQ(std::count_if(info, info + 64, [](u8 v) { return v != 0; }), 1) << "table of " << table.size();
+        EXPECT_FALSE(LogHas(e.host, "Skt1 bad blocks= < 6")) << "table of " << table.size();
+    }
+}
+
 TEST_F(ScanStyles, FlagTypeWithoutTheFlagStops) {
     g_test.markTable = {2, 15};
     r.host.SetSetting("Bad Block Flag Type", 1);
