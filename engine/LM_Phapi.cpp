@@ -34,7 +34,9 @@ constexpr u32 kSavedWsAtLoad = 8;
 
 // The aligned-buffer arena. Aligned for the objects placed in it; blocks
 // themselves are rounded to 4 bytes.
-alignas(16) u8 PsHeapBuff[LM_Phapi::kArenaBytes];
+constexpr std::size_t kArenaStartAlign = 16;
+static_assert(kArenaStartAlign % LM_Phapi::kPlacementAlign == 0);
+alignas(kArenaStartAlign) u8 PsHeapBuff[LM_Phapi::kArenaBytes];
 std::uintptr_t pPsElements[LM_Phapi::kArenaBoundaries];
 u32 pPSCurPtrNum = 0;
 

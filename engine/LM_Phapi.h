@@ -1,6 +1,8 @@
 // Programmer services: the module's single wrapper of the registered host
 // interface, board detection, FPGA access wait states and the aligned-buffer arena.
 #pragma once
+#include <cstddef>
+
 #include "AlgTypes.h"
 #include "ProgAPI.h"
 
@@ -8,6 +10,14 @@ class LM_Phapi {
 public:
     static constexpr u32 kArenaBytes = 14336;
     static constexpr u32 kArenaBoundaries = 14;
+
+    // The buffer starts on 16 bytes and blocks are rounded to 4, so a block
+    // stays on 8 bytes (what objects holding 64-bit pointers need) as long as
+    // every object placed before it has a size that is a multiple of 8. Each
+    // placement asserts this for the type it places.
+    static constexpr std::size_t kPlacementAlign = 8;
+    template <class T>
+    static constexpr bool Placeable = alignof(T) <= kPlacementAlign && sizeof(T) % kPlacementAlign == 0;
 
     LM_Phapi();
 

@@ -71,6 +71,7 @@ NANDHardwareAPI::~NANDHardwareAPI() {
 }
 
 NANDHardwareAPI* NANDHardwareAPI::CreateObj() {
+    static_assert(LM_Phapi::Placeable<NANDHardwareAPI>, "the bus driver must keep the scheme's block aligned");
     // The arena hands out 4-byte boundaries; the object needs its own
     // alignment (the arena releases by count, so the offset is harmless).
     constexpr std::size_t kAlign = alignof(NANDHardwareAPI);

@@ -32,6 +32,8 @@ StdNandParamsPins FromObsolete(const StdNandParams& p) {
                              nullptr,     0,             0};
 }
 
+static_assert(LM_Phapi::Placeable<StdNand>, "the engine must keep the arena's later blocks aligned");
+
 template <class... Args>
 StdNand* Place(Args&&... args) {
     void* where = LM_Phapi::AlignedBufGet(sizeof(StdNand));
