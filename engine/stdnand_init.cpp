@@ -1,6 +1,7 @@
 // Initialization of the engine from the host's settings.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "BadBlockMgr.h"
 #include "console.h"
@@ -65,7 +66,9 @@ void StdNand::ReadMarkSettings() {
         if (smallPage16) {
             for (int i = 0; i < 32; ++i) default_BBmark_16bitsmallpage[i] = 0;
             default_BBmark_16bitsmallpage[32] = 15;
-            default_BBmark_16bitsmallpage[m_BadBlkmarkOffset] = 2;
+            // A spare area wider than the table must not write past it.
+            if (m_BadBlkmarkOffset < std::size(default_BBmark_16bitsmallpage))
+                default_BBmark_16bitsmallpage[m_BadBlkmarkOffset] = 2;
         }
     }
     v = m_DefBBMarkCompMask;
@@ -117,7 +120,11 @@ void StdNand::ReadJobSettings() {
     Setting("Error bits allowed in one page", &v);
     m_ErrBitsAllowed = v;
     LogEvent("Error bits allowed in one page=%d", (int)v);
-    if (v > 16) Throw(ERR_RUNTIME, __LINE__, "Error bits allowed in one page exceeds maximum of 16");
+    if (v > 16) {
+        static const char* const kTooMany = "Error bits allowed in one page exceeds maximum of 16";
+        port::dbgprintf("%s", kTooMany);
+        Throw(ERR_RUNTIME, __LINE__, kTooMany);
+    }
     v = 0;
     if (Setting("Force OTP Blank Check", &v) && v) {
         m_bForceOTPBlankCheck = true;
