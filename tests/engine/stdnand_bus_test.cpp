@@ -156,3 +156,103 @@ INSTANTIATE_TEST_SUITE_P(Table, IdCheckWords,
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+namespace {
+
+using SocketCalls = std::vector<std::pair<u32, u32>>;  // {state, socket}
+
+// SetDutsState takes out the sockets outside its mask, brings back only those
+// it took out itself, and a socket reported meanwhile stays out.
+TEST(Sockets, SetDutsStateTakesOutAndBringsBackItsOwn) {
+    rig::EngineRig r(rig::Small16());
+    r.host.SetDutsInUse(0xB);  // DUT 2 (socket 2) not in use
+    r.StartPowered();
+    const size_t before = r.host.SocketStateCalls().size();
+    EXPECT_TRUE(r.engine->SetDutsState(0x1));
+    EXPECT_EQ(r.host.ActiveDutMask(), 0x1);
+    EXPECT_TRUE(r.engine->SetDutsState(0x1));  // nothing more to do
+    EXPECT_TRUE(r.engine->SetDutsState(0xFF));
+    EXPECT_EQ(r.host.ActiveDutMask(), 0xB);
+    const SocketCalls calls(r.host.SocketStateCalls().begin() + static_cast<long>(before),
+                            r.host.SocketStateCalls().end());
+    EXPECT_EQ(calls, (SocketCalls{{SKT_STATE_DISABLED, 3}, {SKT_STATE_DISABLED, 1}, {SKT_STATE_ACTIVE, 3},
+                                  {SKT_STATE_ACTIVE, 1}}));
+    EXPECT_FALSE(r.engine->SetDutsState(0x4));  // only a socket not in use: none left
+    EXPECT_TRUE(r.engine->SetDutsState(0xFF));
+    EXPECT_EQ(r.host.ActiveDutMask(), 0xB);
+}
+
+TEST(Sockets, ReportedSocketTakenOutByTheEngineStaysOut) {
+    rig::EngineRig r(rig::Small16());
+    r.StartPowered();
+    EXPECT_TRUE(r.engine->SetDutsState(0x1));  // DUT 1, 2, 3 out for one step
+    EXPECT_EQ(r.engine->MisCompare(PROGRAM, 0x2, 0x5003, 0), 1u);
+    EXPECT_EQ(r.host.DutFails().back(), (sim::DutFailRecord{PROGRAM, 0x2, 0x5003, 0}));
+    const size_t before = r.host.SocketStateCalls().size();
+    EXPECT_TRUE(r.engine->SetDutsState(0xFF));
+    const SocketCalls calls(r.host.SocketStateCalls().begin() + static_cast<long>(before),
+                            r.host.SocketStateCalls().end());
+    EXPECT_EQ(calls, (SocketCalls{{SKT_STATE_ACTIVE, 2}, {SKT_STATE_ACTIVE, 1}}));
+    EXPECT_EQ(r.host.ActiveDutMask(), 0xD);
+    EXPECT_EQ(r.engine->MisCompare(READ, 0, 0, 0), 0u);  // the engine holds no socket out any more
+}
+
+TEST(Sockets, LastSocketReportedWhileTakenOutEndsTheOperation) {
+    rig::EngineRig r(rig::Small16());
+    r.host.SetDutsInUse(0x2);
+    r.StartPowered();
+    EXPECT_FALSE(r.engine->SetDutsState(0x1));
+    // The host has no socket left, and the engine has none of its own to bring back.
+    EXPECT_EQ(r.engine->MisCompare(VERIFY, 0x2, 7, 0x1234), 0u);
+    EXPECT_FALSE(r.engine->SetDutsState(0xFF));
+    EXPECT_EQ(r.host.ActiveDutMask(), 0x0);
+}
+
+TEST(Sockets, ResetFlagBit5SendsADataCycleFirst) {
+    for (u32 flags : {0x0u, 0x20u}) {
+        rig::DeviceSpec s = rig::Small16();
+        s.parms.ResetFlags = flags;
+        rig::EngineRig r(s);
+        r.StartPowered();
+        const u64 before = r.Device(0).Counters().dataInCycles;
+        EXPECT_TRUE(r.engine->SetDutsState(0xFF));
+        EXPECT_EQ(r.Device(0).Counters().dataInCycles - before, flags ? 1u : 0u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct AleCase {
+    u32 style;
+    u32 columns, rows;  // address cycles sent; a style above 7 sends nothing
+};
+
+class AddressCycles : public ::testing::TestWithParam<AleCase> {};
+
+TEST_P(AddressCycles, FollowTheAddressStyle) {
+    const AleCase& c = GetParam();
+    for (bool rowOnly : {false, true}) {
+        rig::DeviceSpec s = rig::Small16();
+        s.params.AleStyle = c.style;
+        rig::EngineRig r(s);
+        r.Start();
+        for (int i = 0; i < 4; ++i) r.Device(i).SetPowered(true);
+        u32 blocks[4] = {3, 3, 3, 3};
+        const sim::NandCounters before = r.Device(0).Counters();
+        ASSERT_EQ(r.engine->BlkAddSet(0x00, false, 3, blocks, 1, 100, rowOnly), 0u);
+        const sim::NandCounters& after = r.Device(0).Counters();
+        EXPECT_EQ(after.addressCycles - before.addressCycles, (rowOnly ? 0 : c.columns) + c.rows)
+            << "style " << c.style << (rowOnly ? " row only" : "");
+        // The ready wait's status command, then the command unless the style sends nothing.
+        EXPECT_EQ(after.commandCycles - before.commandCycles, c.style > 7 ? 1u : 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AddressCycles,
+                         ::testing::Values(AleCase{0, 1, 2}, AleCase{1, 1, 3}, AleCase{2, 2, 2}, AleCase{3, 2, 3},
+                                           AleCase{4, 2, 2}, AleCase{5, 2, 3}, AleCase{6, 2, 3}, AleCase{7, 2, 3},
+                                           AleCase{8, 0, 0}));
+
+}  // namespace
