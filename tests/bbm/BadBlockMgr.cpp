@@ -28,6 +28,17 @@ std::vector<u32> Range(u32 first, u32 count) {
     return v;
 }
 
+// One socket's summary as written: its first line and the continuation
+// lines after it, joined.
+std::string SummaryOf(const SchemeBench& bench, const std::string& socket) {
+    const auto& log = bench.Host().EventLog();
+    size_t k = 0;
+    while (k < log.size() && log[k].rfind(socket + " bad blocks= ", 0) != 0) ++k;
+    std::string joined;
+    for (size_t first = k; k < log.size() && (k == first || log[k].rfind("Skt", 0) != 0); ++k) joined += log[k];
+    return joined;
+}
+
 class BaseTest : public ::testing::Test {
 protected:
     explicit BaseTest(Geometry g = SmallGeometry()) : bench(g) {}
@@ -47,6 +58,10 @@ TEST_F(BaseTest, TooManyBadBlocksListsMaxPlusOneAndRejectsTheSocket) {
     const auto summary = bench.LogLines("Skt4 bad blocks= ");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_NE(summary[0].find("<45> found(only 41 listed)"), std::string::npos) << summary[0];
+    std::string expected = "Skt4 bad blocks= <45> found(only 41 listed)";
+    for (u32 b = 1; b <= 41; ++b) expected += " " + std::to_string(b) + ",";
+    EXPECT_EQ(SummaryOf(bench, "Skt4"), expected);
+    EXPECT_EQ(SummaryOf(bench, "Skt3"), "Skt3 bad blocks= < 0>");
 
     EXPECT_EQ(bench.LogLines("To many bad blocks on Skt4, need:42 blocks").size(), 1u);
     ASSERT_EQ(bench.Host().DutFails().size(), 1u);
@@ -137,6 +152,31 @@ TEST_F(BaseTest, NewPowerUpClearsTheListsAndSecondInitializeStartsEmpty) {
     EXPECT_EQ(s.BadBlockList(2)[2].repl_blk, 0u);
 }
 
+namespace {
+// A scheme that raises its bad block maximum after the lists were made.
+struct RaisedMaxScheme : BBMgr_Skip {
+    using BBMgr_Skip::BBMgr_Skip;
+    void Initialize() override {
+        BBMgr_Skip::Initialize();
+        m_blk_bad_max += 10;
+    }
+};
+constexpr u32 kRaisedMaxId = 0xFFFF0002;
+constexpr SchemeInfo kRaisedMaxInfo{"Raised maximum (test)", kRaisedMaxId, "RaisedMaxScheme"};
+}  // namespace
+BB_REGISTER_SCHEME(RaisedMaxScheme, kRaisedMaxInfo)
+
+TEST(BaseLists, ReportsStopAtTheEntriesMadeEvenWhenTheMaximumGrowsLater) {
+    SchemeBench bench(Geometry::Small(64, 4));
+    BadBlockMgr& s = bench.Create(kRaisedMaxId);
+    BadLists bad;
+    bad[1] = Range(1, 12);
+    bench.PowerUp(bad);
+    EXPECT_EQ(s.BadBlocksFound(1), 12u);
+    EXPECT_EQ(s.BadBlocksListed(1), 5u);  // the 4 + 1 entries Initialize made
+    EXPECT_EQ(s.BadBlockList(1)[4].bad_blk, 5u);
+}
+
 TEST_F(BaseTest, SummaryShowsDisabledSocketsAndTheListedBlocks) {
     bench.Host().SetDutsInUse(0x7);  // DUT 3 (socket 1) not in use
     Create();
@@ -155,13 +195,9 @@ TEST_F(BaseTest, LongSummaryIsSplitIntoLinesOfAtMost85) {
     bench.PowerUp(bad);
     const auto& log = bench.Host().EventLog();
     for (const auto& l : log) EXPECT_LE(l.size(), 85u) << l;
-    size_t k = 0;
-    while (k < log.size() && log[k].rfind("Skt3 bad blocks= ", 0) != 0) ++k;
-    std::string joined;
-    for (; k < log.size() && log[k].rfind("Skt2", 0) != 0; ++k) joined += log[k];
     std::string expected = "Skt3 bad blocks= <40>";
     for (u32 b = 60; b < 100; ++b) expected += " " + std::to_string(b) + ",";
-    EXPECT_EQ(joined, expected);
+    EXPECT_EQ(SummaryOf(bench, "Skt3"), expected);
     EXPECT_EQ(bench.Host().LongEventLines(), 0u);
 }
 

@@ -66,6 +66,7 @@ public:
     SchemeBench& operator=(const SchemeBench&) = delete;
 
     sim::SimHost& Host() { return m_host; }
+    const sim::SimHost& Host() const { return m_host; }
     sim::Board& Board() { return m_board; }
     const Geometry& Geo() const { return m_geo; }
     BB_SCHEME_PARAMS Params();
