@@ -28,6 +28,8 @@ TEST_P(EraseBlank, FullDeviceEraseTouchesInitialBadBlocksOnlyWithSchemeNone) {
         EXPECT_EQ(e.Erase(), 0u);
         EXPECT_EQ(r->Device(0).BlockErased(2), c.badBlockErased) << c.scheme;
         EXPECT_EQ(r->host.ActiveDutMask(), 0xF);
+        for (const sim::DutFailRecord& f : r->host.DutFails())
+            ADD_FAILURE() << "DutFail op " << f.op << " mask " << int(f.mask) << " address " << std::hex << f.address;
     }
 }
 
