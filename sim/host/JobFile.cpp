@@ -92,8 +92,8 @@ public:
                           std::uintmax_t* bytes) const {
         const fs::path p = m_file.parent_path() / String(n, key);
         std::error_code ec;
-        if (!fs::is_regular_file(p, ec)) Fail(key, "no such file: " + p.string());
-        if (!std::ifstream(p, std::ios::binary)) Fail(key, "cannot read " + p.string());
+        if (!fs::exists(p, ec)) Fail(key, "no such file: " + p.string());
+        if (!fs::is_regular_file(p, ec) || !std::ifstream(p, std::ios::binary)) Fail(key, "cannot read " + p.string());
         const std::uintmax_t size = fs::file_size(p, ec);
         if (ec) Fail(key, "cannot read " + p.string());
         if (size > maxBytes)

@@ -92,6 +92,13 @@ void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os) {
     }
 }
 
+void WriteEventLog(const std::vector<std::string>& lines, std::ostream& os) {
+    for (const std::string& line : lines) {
+        os << line;
+        if (line.empty() || line.back() != '\n') os << '\n';
+    }
+}
+
 void WriteJobOutputs(Job& job, const JobOutcome& out, const fs::path& dir) {
     const fs::path target = fs::absolute(dir);
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
@@ -103,9 +110,7 @@ void WriteJobOutputs(Job& job, const JobOutcome& out, const fs::path& dir) {
         for (int s : job.Spec().sockets)
             WriteFile(tmp / ("socket-" + std::to_string(s) + ".bin"),
                       [&](std::ostream& os) { WriteDump(job.Device(s), job.Spec().dump, os); });
-        WriteFile(tmp / "event.log", [&](std::ostream& os) {
-            for (const std::string& line : job.Host().EventLog()) os << line << "\n";
-        });
+        WriteFile(tmp / "event.log", [&](std::ostream& os) { WriteEventLog(job.Host().EventLog(), os); });
         WriteFile(tmp / "console.log", [&](std::ostream& os) { os << job.Console(); });
         if (job.Spec().Has(JobOp::Read))
             WriteFile(tmp / "readback.bin", [&](std::ostream& os) {
@@ -126,9 +131,14 @@ int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ost
     std::vector<std::uint8_t> image;
     try {
         spec = LoadJobFile(jobFile);
-        image = ReadBinaryFile(spec.image);
     } catch (const std::exception& e) {
         err << e.what() << "\n";
+        return kExitStopped;
+    }
+    try {
+        image = ReadBinaryFile(spec.image);
+    } catch (const std::exception& e) {
+        err << jobFile.string() << ": image: " << e.what() << "\n";
         return kExitStopped;
     }
     if (outDir.empty()) outDir = jobFile.parent_path() / jobFile.stem();

@@ -17,6 +17,10 @@ nlohmann::ordered_json ReportJson(const JobOutcome& out);
 // is not erased ("written"), or every block ("full").
 void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os);
 
+// The event-log lines as the module wrote them, one per line: a line that
+// ends with its own newline gets no second one.
+void WriteEventLog(const std::vector<std::string>& lines, std::ostream& os);
+
 // Writes every output of the job under dir, replacing what was there.
 void WriteJobOutputs(Job& job, const JobOutcome& out, const std::filesystem::path& dir);
 

@@ -15,6 +15,7 @@
 #include "sim/host/Job.h"
 #include "sim/host/JobFile.h"
 #include "sim/host/Report.h"
+#include "sim/ose/Kernel.h"
 
 namespace fs = std::filesystem;
 using sim::Job;
@@ -243,6 +244,44 @@ TEST(JobFailures, HostErrorInProgramEndsTheJobPoweredDown) {
     EXPECT_GT(job.Device(1).Counters().pagesProgrammed, 0u);  // blocks 0 and 1 went out first
 }
 
+// However a job ends, the host powers down, destroys the algorithm (signal 4,
+// answered) and then unloads the module (signal 252): no process, signal or
+// host allocation is left behind.
+TEST(JobModule, EveryEndDestroysTheAlgorithmAndUnloadsTheModule) {
+    auto marked = MakeImage(4);
+    marked[size_t(2) * kBlockBytes + kGeo.mainWords * 2] = 0x00;  // host error in program
+    JobSpec allLost = Spec(kSkip);
+    for (auto& s : allLost.socket) s.programFail.emplace_back(0, 0);
+    JobSpec neverReady = Spec(kSkip);
+    for (auto& s : neverReady.socket) s.neverReady = true;
+    const struct {
+        const char* name;
+        JobSpec spec;
+        std::vector<std::uint8_t> image;
+        bool hostError, passes;
+    } cases[] = {
+        {"passes", Spec(kSkip), MakeImage(2), false, true},
+        {"host error in Initialize", Spec(999), MakeImage(1), true, false},
+        {"host error in program", Spec(kSkip), marked, true, false},
+        {"every socket lost", allLost, MakeImage(2), false, false},
+        {"host error in power-up", neverReady, MakeImage(2), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t processes = sim::ose::LiveProcesses(), signals = sim::ose::LiveSignals();
+        Job job(c.spec, c.image);
+        const JobOutcome out = job.Run();
+        EXPECT_EQ(out.hostError.has_value(), c.hostError) << (out.hostError ? out.hostError->what() : "");
+        EXPECT_EQ(out.AllPassed(), c.passes);
+        EXPECT_FALSE(job.Host().Powered());
+        EXPECT_FALSE(job.Host().DevicesPowered());
+        EXPECT_EQ(sim::ose::LiveProcesses(), processes);
+        EXPECT_EQ(sim::ose::LiveSignals(), signals);
+        EXPECT_EQ(job.Host().LiveAllocations(), 0u);
+        EXPECT_NE(job.Console().find("StdNand dtor\n"), std::string::npos) << job.Console();
+    }
+}
+
 TEST(JobControllers, StandardAndAcceleratedWriteTheSameBytes) {
     const auto image = MakeImage(kImageBlocks);
     std::string dumps[2][4];
@@ -257,6 +296,59 @@ TEST(JobControllers, StandardAndAcceleratedWriteTheSameBytes) {
     }
     for (int s = 0; s < 4; ++s) EXPECT_TRUE(dumps[0][s] == dumps[1][s]) << "socket " << s + 1;
 }
+
+// Host option 8: the bytes of every 16-bit word are swapped between memory
+// and device, so the devices hold the image swapped and read it back as the
+// image. Dumps show what the devices hold.
+std::vector<std::uint8_t> Swapped(std::vector<std::uint8_t> bytes) {
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+class ByteSwapJob : public ::testing::TestWithParam<sim::Controller> {};
+
+TEST_P(ByteSwapJob, DevicesHoldTheWordsSwappedAndReadBackTheImage) {
+    const auto image = MakeImage(kImageBlocks);
+    JobSpec spec = WithBadBlocks(Spec(kSkip, {JobOp::Erase, JobOp::BlankCheck, JobOp::Program, JobOp::Verify,
+                                              JobOp::Read}));
+    spec.controller = GetParam();
+    spec.byteSwap = true;
+    Job job(spec, image);
+    const JobOutcome out = job.Run();
+    ASSERT_FALSE(out.hostError) << out.hostError->what();
+    EXPECT_EQ(Verdicts(out), (std::vector<std::string>{"pass", "pass", "pass", "pass"}));
+    EXPECT_TRUE(job.Host().HostOptionGet(HOST_OPT_BYTE_SWAP));
+    const std::vector<std::uint8_t> swapped = Swapped(image);
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        EXPECT_EQ(Socket(out, s).badBlocks, kSkipBad[s - 1]);
+        EXPECT_TRUE(job.Device(s).BadBlockWrites().empty());
+        EXPECT_TRUE(Dump(job.Device(s)) == ExpectedDump(swapped, kSkipBad[s - 1], kSkip));
+    }
+    EXPECT_TRUE(job.Readback() == image);
+
+    // The devices as left, verified with and without the swap.
+    for (const bool swap : {true, false}) {
+        JobSpec again = Spec(kSkip, {JobOp::Verify});
+        again.controller = GetParam();
+        again.byteSwap = swap;
+        Job next(again, image);
+        for (int s = 1; s <= 4; ++s) {
+            std::ostringstream os;
+            sim::WriteDump(job.Device(s), sim::DumpRange::Written, os);
+            const std::string d = os.str();
+            next.Device(s).Load(std::vector<std::uint8_t>(d.begin(), d.end()));
+        }
+        const JobOutcome o = next.Run();
+        ASSERT_FALSE(o.hostError) << o.hostError->what();
+        EXPECT_EQ(o.AllPassed(), swap);
+        EXPECT_EQ(Socket(o, 4).badBlocks, kSkipBad[3]);  // the marks read the same either way
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothControllers, ByteSwapJob,
+                         ::testing::Values(sim::Controller::Standard, sim::Controller::Accelerated),
+                         [](const auto& i) { return i.param == sim::Controller::Standard ? "Standard" : "Accelerated"; });
 
 TEST(JobSockets, UnusedSocketsAreLeftAlone) {
     JobSpec spec = Spec(kSkip);
@@ -323,6 +415,13 @@ TEST_F(JobRunTest, OutputsReportAndReadBack) {
     EXPECT_EQ(Read(o / "readback.bin"), image);  // read back through the scheme: the image again
     EXPECT_EQ(Read(o / "socket-1.bin"), image);  // no bad block: the image itself
     EXPECT_EQ(fs::file_size(o / "socket-3.bin"), 4u * kBlockBytes);
+    // The module's lines carry their newline: no empty line follows them.
+    std::ostringstream log;
+    log << std::ifstream(o / "event.log").rdbuf();
+    EXPECT_NE(log.str().find("Bad blocking scheme = Skip Bad Blocks\nError bits allowed in one page=0\n"),
+              std::string::npos)
+        << log.str();
+    EXPECT_EQ(log.str().find("\n\n"), std::string::npos) << log.str();
 
     const nlohmann::json r = Report("first");
     EXPECT_EQ(r["scheme"]["id"], 1);
@@ -340,6 +439,25 @@ TEST_F(JobRunTest, OutputsReportAndReadBack) {
     EXPECT_TRUE(r["bus_cycles"].is_number_unsigned());
     EXPECT_GT(r["bus_cycles"].get<std::uint64_t>(), 0u);
     EXPECT_TRUE(r["device_time_us"].is_number());
+}
+
+// The event log file holds each line as the module wrote it, one per line.
+TEST(JobOutputs, EventLogLineEndings) {
+    const struct {
+        std::vector<std::string> lines;
+        std::string file;
+    } cases[] = {
+        {{"one\n", "two\n"}, "one\ntwo\n"},
+        {{"no newline", "next"}, "no newline\nnext\n"},
+        {{"", "after an empty one\n"}, "\nafter an empty one\n"},
+        {{"ends blank\n\n", "\nstarts blank"}, "ends blank\n\n\nstarts blank\n"},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream os;
+        sim::WriteEventLog(c.lines, os);
+        EXPECT_EQ(os.str(), c.file);
+    }
 }
 
 TEST_F(JobRunTest, LaterJobStartsFromAnEarlierDump) {
