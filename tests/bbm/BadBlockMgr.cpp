@@ -331,12 +331,29 @@ TEST_F(BaseTest, WordsPerPageIncludeTheSpareOnceInitialized) {
 }
 
 TEST_F(BaseTest, SpareAreaSettingIsNamedInTheEventLog) {
-    const std::pair<u32, const char*> cases[] = {{0, "unused"}, {3, "ecc linux"}, {5, "ecc imx31"}, {6, "unkonw option"}};
+    const std::pair<u32, const char*> cases[] = {{0, "unused"},    {1, "enabled"},          {2, "ecc"},
+                                                 {3, "ecc linux"}, {4, "update ecc field"}, {5, "ecc imx31"},
+                                                 {6, "unkonw option"}};
     for (const auto& [value, name] : cases) {
         SchemeBench b(SmallGeometry());
         b.Host().SetSetting(BadBlockMgr::m_spec_func_spare_area_type, value);
         b.Create(kSkip);
         EXPECT_EQ(b.LogLines("Spare Area settings = ").at(0), std::string("Spare Area settings = ") + name);
+    }
+}
+
+TEST(BaseInitialize, DebugLinesWithAndWithoutTheSpareAreaSetting) {
+    const std::string note =
+        "Please note spare area will normally programmed even set as DISABLED unless BBM has other handling\n";
+    const std::string checks = "BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n";
+    for (bool spare : {false, true}) {
+        SchemeBench b(SmallGeometry());
+        if (spare) b.Host().SetSetting(BadBlockMgr::m_spec_func_spare_area_type, 1);
+        BadBlockMgr& s = b.Construct(kSkip);
+        sim::console::Clear();
+        s.Initialize();
+        EXPECT_EQ(sim::console::Text(), spare ? note + checks : checks);
+        EXPECT_EQ(b.LogLines("Spare Area").size(), spare ? 1u : 0u);
     }
 }
 
