@@ -4,15 +4,13 @@
 
 #include "LM_Phapi.h"
 #include "BadBlockMgr.h"
+#include "SAM_K524G2GACG_FBGA137.h"
 #include "console.h"
 #include "kernel.h"
 #include "port.h"
 #include "stdnand.h"
 
 namespace {
-
-// Socket adapter whose pin 179 stays undriven at power-up.
-constexpr u32 kAdapterPin179Undriven = 0x0317;
 
 // Appends "1, " .. "4, " for DUT mask bits 3 down to 0 (socket numbers).
 void AppendSockets(char* line, size_t size, u16 mask) {
@@ -78,7 +76,7 @@ void StdNand::SetUpPrePowerUp() {
     m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
     if (m_flash_api_p->PinValidChk(m_pinSE)) m_flash_api_p->PinLevelSet(m_pinSE, 0, 0, 0);
     m_flash_api_p->PinLevelSet(12, 0, 0, 0);
-    if (m_parms_p->AdapterNo != kAdapterPin179Undriven) m_flash_api_p->PinLevelSet(179, 0, 0, 0);
+    if (m_parms_p->AdapterNo != kSocketAdapters.pin179Undriven) m_flash_api_p->PinLevelSet(179, 0, 0, 0);
     CeSet(1);
 }
 
@@ -87,7 +85,7 @@ void StdNand::SetUpPostPowerUp() {
     port::IdlePass(10000);
     SwitchToDie(0, nullptr);
     m_flash_api_p->PinLevelSet(12, 1, 0, 0);
-    if (m_parms_p->AdapterNo != kAdapterPin179Undriven) m_flash_api_p->PinLevelSet(179, 0, 0, 0);
+    if (m_parms_p->AdapterNo != kSocketAdapters.pin179Undriven) m_flash_api_p->PinLevelSet(179, 0, 0, 0);
     CeSet(1);
     m_flash_api_p->DevPoweredSet(1);
     port::kernel::delay(10);

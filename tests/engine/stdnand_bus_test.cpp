@@ -137,14 +137,7 @@ TEST_P(IdCheckWords, WrongWordOnOneSocketIsReportedWithItsExpectedValue) {
     const IdCase& c = GetParam();
     rig::EngineRig r(rig::Small16());
     r.StartPowered();
-    if (c.firstWord) {
-        sim::NandGeometry g = r.spec.geometry;
-        g.id1 = 0x0098;
-        r.board.SetDevice(1, std::make_unique<sim::NandDevice>(g));
-        r.Device(1).SetPowered(true);
-    } else {
-        r.Device(1).Faults().wrongId = true;
-    }
+    r.SetWrongId(1, c.firstWord);
     EXPECT_EQ(r.engine->IDCheck(), 1u);  // the other sockets go on
     ASSERT_EQ(r.host.DutFails().size(), 1u);
     EXPECT_EQ(r.host.DutFails()[0], (sim::DutFailRecord{ID_CHECK, 0x2, 0, c.expected}));

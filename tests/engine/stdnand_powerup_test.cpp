@@ -6,6 +6,7 @@
 #include <string>
 
 #include "EngineRig.h"
+#include "SAM_K524G2GACG_FBGA137.h"
 #include "sim/ose/Console.h"
 
 namespace {
@@ -106,6 +107,62 @@ TEST(PowerUp, SupplyOrderFollowsAlgFlagsBit31) {
     }
 }
 
+struct PinCase {
+    const char* name;
+    u32 adapter;
+    u32 pinSE;
+    std::vector<std::pair<u32, u32>> powerUp;  // {pin, level} of PinLevelSet, in order
+};
+
+class PowerPins : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(PowerPins, PowerUpAndDownDriveThePinsAndSuppliesInOrder) {
+    const PinCase& c = GetParam();
+    rig::DeviceSpec s = rig::Small16();
+    s.parms.AdapterNo = c.adapter;
+    s.params.PinSE = c.pinSE;
+    rig::EngineRig r(s);
+    r.Start();
+    // Level calls other than the chip enable's (pin 8), which the bus steps drive throughout.
+    const u32 ce = s.params.PinCE;
+    const auto levels = [&r, ce](size_t from) {
+        std::vector<std::pair<u32, u32>> out;
+        for (size_t k = from; k < r.host.PinCalls().size(); ++k) {
+            const sim::PinCall& p = r.host.PinCalls()[k];
+            if (p.kind == sim::PinCall::Level && p.args[0] != ce) out.emplace_back(p.args[0], p.args[1]);
+        }
+        return out;
+    };
+    size_t pins = r.host.PinCalls().size();
+    r.engine->PowerUp();
+    EXPECT_EQ(levels(pins), c.powerUp);
+    EXPECT_TRUE(r.host.DevicesPowered());
+    ASSERT_EQ(r.host.SupplyCalls().size(), 3u);
+
+    pins = r.host.PinCalls().size();
+    r.engine->PowerDown();
+    EXPECT_EQ(levels(pins), (std::vector<std::pair<u32, u32>>{{12, 0}}));
+    const auto& calls = r.host.PinCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].args[0], ce);  // chip enable high just before
+    EXPECT_EQ(calls[calls.size() - 2].args[1], 1u);
+    EXPECT_FALSE(r.host.DevicesPowered());
+    const auto& supplies = r.host.SupplyCalls();
+    ASSERT_EQ(supplies.size(), 6u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(supplies[3 + k].supply, k + 1);
+        EXPECT_EQ(supplies[3 + k].level, 0u);
+        EXPECT_EQ(supplies[3 + k].commit, k == 2 ? 1u : 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PowerPins,
+    ::testing::Values(PinCase{"Plain", 0, 0, {{12, 0}, {179, 0}, {12, 1}, {179, 0}}},
+                      PinCase{"WithSE", 0, 20, {{20, 0}, {12, 0}, {179, 0}, {12, 1}, {179, 0}}},
+                      PinCase{"Pin179Undriven", kSocketAdapters.pin179Undriven, 0, {{12, 0}, {12, 1}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(PowerUp, FourSocketsReportTheirBadBlocksInOrder) {
     rig::EngineRig r(rig::Small16());
     r.SetFactoryBad(0, {40, 3, 9});
@@ -182,6 +239,48 @@ TEST(Scan, EightBitMarkingFindsTheFirstByteWithAndWithoutByteSwap) {
     }
 }
 
+TEST(Scan, Fill00ZeroesTheMarkPagesOfInitialBadBlocksWhereBad) {
+    rig::EngineRig r(rig::Small16());
+    r.host.SetSetting("Fill00 to Initial BB", 1);
+    r.SetFactoryBad(0, {6});
+    r.SetFactoryBad(3, {6, 20});
+    r.Start();
+    const size_t live = r.host.LiveAllocations();
+    r.engine->PowerUp();
+    const u8* info = r.engine->PrimaryBadBlockInfo();
+    EXPECT_EQ(info[6], 0x9);
+    EXPECT_EQ(info[20], 0x8);
+    const std::vector<u8> zeros(r.PageBytes(), 0x00);
+    for (auto [dut, block] : {std::pair{0, 6u}, std::pair{3, 6u}, std::pair{3, 20u}}) {
+        EXPECT_EQ(r.ReadPage(dut, block, 0), zeros) << dut << " " << block;
+        EXPECT_EQ(r.ReadPage(dut, block, 1), zeros) << dut << " " << block;
+        EXPECT_FALSE(r.Device(dut).PageProgrammed(block, 2));
+    }
+    for (int dut : {1, 2}) EXPECT_TRUE(r.Device(dut).BlockErased(6));
+    EXPECT_TRUE(r.Device(0).BlockErased(20));
+    EXPECT_TRUE(r.host.DutFails().empty());
+    EXPECT_EQ(r.host.ActiveDutMask(), 0xF);
+    EXPECT_EQ(r.host.LiveAllocations(), live);  // the Fill00 page is released
+}
+
+TEST(Scan, Fill00WithoutHostMemoryStops) {
+    rig::EngineRig r(rig::Small16());
+    r.host.SetSetting("Fill00 to Initial BB", 1);
+    r.SetFactoryBad(2, {9});
+    r.Start();
+    const size_t live = r.host.LiveAllocations();
+    r.host.FailAllocAt(1);
+    try {
+        r.engine->PowerUp();
+        FAIL() << "no error";
+    } catch (const sim::HostError& e) {
+        EXPECT_EQ(e.code, ERR_RUNTIME);
+        EXPECT_EQ(e.file, "stdnand");
+        EXPECT_EQ(e.message, "No enough memory for the Fill00 page");
+    }
+    EXPECT_EQ(r.host.LiveAllocations(), live);
+}
+
 TEST(Sockets, MisCompareWithZeroMask) {
     rig::EngineRig r(rig::Small16());
     r.StartPowered();
@@ -212,6 +311,49 @@ TEST(IdCheck, WrongIdOnTheOnlySocketFails) {
     EXPECT_EQ(r.engine->IDCheck(), 0u);
     ASSERT_EQ(r.host.DutFails().size(), 1u);
     EXPECT_EQ(r.host.DutFails()[0].mask, 0x4);
+}
+
+// With no socket left after the report: a wrong first word still ends with the
+// device reset (seen on the socket that stays enabled), a wrong second word not.
+TEST(IdCheck, NoSocketLeftResetsOnlyAfterAWrongFirstWord) {
+    for (bool firstWord : {true, false}) {
+        rig::EngineRig r(rig::Small16());
+        r.host.SetDutsInUse(0x3);
+        r.StartPowered();
+        r.SetWrongId(1, firstWord);
+        r.host.ScriptDutFailAnswers({0});
+        const u64 before = r.Device(0).Counters().addressCycles;
+        EXPECT_EQ(r.engine->IDCheck(), 0u);
+        // The ID command's one address cycle, then the reset's page-0 read set-up (4 cycles).
+        EXPECT_EQ(r.Device(0).Counters().addressCycles - before, firstWord ? 5u : 1u) << firstWord;
+        ASSERT_EQ(r.host.DutFails().size(), 1u);
+        EXPECT_EQ(r.host.DutFails()[0].mask, 0x2);
+    }
+}
+
+TEST(IdCheck, PowerUpLoopReportsAWrongSocketOnceAndLogsIt) {
+    rig::EngineRig r(rig::Small16());
+    r.Start();
+    r.Device(1).Faults().wrongId = true;
+    r.engine->PowerUp();
+    EXPECT_TRUE(LogHas(r.host, "StdNand::IDCheckLoop: count = 256"));
+    ASSERT_EQ(r.host.DutFails().size(), 1u);
+    EXPECT_EQ(r.host.DutFails()[0], (sim::DutFailRecord{ID_CHECK, 0x2, 0, 0x00BC}));
+    const auto& log = r.host.EventLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "StdNand::IDCheckLoop(): failed on socket(s): 3, "), 1);
+    EXPECT_EQ(r.host.ActiveDutMask(), 0xD);
+}
+
+TEST(IdCheck, ScanSafetyCheckDropsASocketWhoseIdGoesWrong) {
+    rig::EngineRig r(rig::Small16());
+    r.StartPowered();
+    r.Device(0).Faults().wrongId = true;
+    r.Device(2).Faults().wrongId = true;
+    r.engine->PowerDown();
+    EXPECT_TRUE(LogHas(r.host, "StdNand::BadBlockMemUpdate(): ID read failed at blk=0 on socket(s): 2, 4, "));
+    ASSERT_EQ(r.host.DutFails().size(), 1u);
+    EXPECT_EQ(r.host.DutFails()[0], (sim::DutFailRecord{ID_CHECK, 0x5, 0, 0x00BC}));
+    EXPECT_FALSE(LogHas(r.host, "Inconsistent Bad Block Info"));  // the dropped sockets are not compared
 }
 
 TEST(Marking, FillBadBlockZeroesPagesZeroAndOneOnlyWhereBad) {

@@ -165,6 +165,17 @@ void EngineRig::MarkSpareWord(int dut, u32 block, u32 page, u32 word, u16 v) {
     d.WritePageRaw(block, page, raw.data());
 }
 
+void EngineRig::SetWrongId(int dut, bool firstWord) {
+    if (!firstWord) {
+        Device(dut).Faults().wrongId = true;
+        return;
+    }
+    sim::NandGeometry g = spec.geometry;
+    g.id1 = 0x0098;
+    board.SetDevice(dut, std::make_unique<sim::NandDevice>(g));
+    Device(dut).SetPowered(true);
+}
+
 std::vector<u8> EngineRig::MakeImage(u32 blocks, const std::function<u8(u32, u32, u32)>& fn) const {
     const u32 pageBytes = spec.geometry.PageBytes();
     const u32 pages = spec.geometry.pagesPerBlock;

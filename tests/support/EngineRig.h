@@ -58,6 +58,9 @@ public:
     void SetFactoryBad(int dut, const std::set<u32>& blocks);
     // Writes v into spare word `word` of pages of a block on one socket (a mark).
     void MarkSpareWord(int dut, u32 block, u32 page, u32 word, u16 v);
+    // Makes a powered socket's device answer a wrong first ID word (a device of
+    // another maker) or a wrong second one.
+    void SetWrongId(int dut, bool firstWord);
 
     // An image of `blocks` blocks whose bytes come from fn(block, page, byteInPage).
     std::vector<u8> MakeImage(u32 blocks, const std::function<u8(u32, u32, u32)>& fn) const;
