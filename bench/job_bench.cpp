@@ -2,7 +2,7 @@
 // image, verify) on each controller. Per operation: wall time, bus words
 // moved per second, bus cycles per programmed page against the least a page
 // needs, nominal device time, and the time memcpy takes for the same bytes
-// (the ratio to beat). Then the peak resident memory of the process.
+// (the ratio to beat), and the peak resident memory of the process so far.
 //   bench_job_bench [BLOCKS]   (default: every block of the device)
 #include <sys/resource.h>
 
@@ -34,7 +34,14 @@ struct OpFigures {
     std::uint64_t cycles = 0;      // busiest socket
     std::uint64_t pages = 0;       // pages programmed on the busiest socket
     double deviceUs = 0;           // busiest socket
+    double peakMb = 0;             // peak resident memory of the process when it ended
 };
+
+double PeakResidentMb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_maxrss) / 1024.0;
+}
 
 std::vector<std::uint8_t> FullImage(const sim::NandGeometry& g, std::uint32_t blocks) {
     std::vector<std::uint8_t> img(size_t(blocks) * g.BlockBytes());
@@ -100,6 +107,7 @@ bool RunOne(sim::Controller controller, std::uint32_t blocks) {
                 }
                 f.deviceUs = std::max(f.deviceUs, b.deviceTimeUs - a.deviceTimeUs);
             }
+            f.peakMb = PeakResidentMb();
             figures.push_back(f);
         };
         const auto t0 = Clock::now();
@@ -112,17 +120,20 @@ bool RunOne(sim::Controller controller, std::uint32_t blocks) {
     const char* name = controller == sim::Controller::Standard ? "standard" : "accelerated";
     std::printf("\n%s controller, %u blocks x %u pages x %u bytes, four sockets: %.2f s, %s\n", name, blocks,
                 geo.pagesPerBlock, geo.PageBytes(), total, passed ? "all sockets passed" : "NOT PASSED");
-    std::printf("  %-12s %9s %12s %14s %12s %12s %9s\n", "operation", "wall s", "Mwords/s", "cycles/page", "device s",
-                "memcpy s", "x memcpy");
+    std::printf("  least bus cycles of a programmed page: %.0f (command, 5 address cycles, %u data cycles, confirm,\n"
+                "  status command and status word)\n",
+                kLeastCyclesPerPage(geo.PageWords()), geo.PageWords());
+    std::printf("  %-12s %9s %12s %14s %12s %12s %9s %9s\n", "operation", "wall s", "Mwords/s", "cycles/page",
+                "device s", "memcpy s", "x memcpy", "peak MB");
     for (const OpFigures& f : figures) {
         const double mc = MemcpySeconds(f.words * 2);
         char perPage[32] = "-";
         if (f.pages)
             std::snprintf(perPage, sizeof perPage, "%.1f/%.0f", double(f.cycles) / double(f.pages),
                           kLeastCyclesPerPage(geo.PageWords()));
-        std::printf("  %-12s %9.3f %12.1f %14s %12.2f %12.4f %9.1f\n", sim::JobOpName(f.op), f.seconds,
+        std::printf("  %-12s %9.3f %12.1f %14s %12.2f %12.4f %9.1f %9.0f\n", sim::JobOpName(f.op), f.seconds,
                     f.seconds > 0 ? double(f.words) / f.seconds / 1e6 : 0.0, perPage, f.deviceUs / 1e6, mc,
-                    mc > 0 ? f.seconds / mc : 0.0);
+                    mc > 0 ? f.seconds / mc : 0.0, f.peakMb);
     }
     return passed;
 }
@@ -137,8 +148,6 @@ int main(int argc, char** argv) {
     }
     bool ok = RunOne(sim::Controller::Standard, blocks);
     ok = RunOne(sim::Controller::Accelerated, blocks) && ok;
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("\npeak resident memory: %.0f MB\n", double(ru.ru_maxrss) / 1024.0);
+    std::printf("\npeak resident memory: %.0f MB\n", PeakResidentMb());
     return ok ? 0 : 1;
 }
