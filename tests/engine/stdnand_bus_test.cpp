@@ -125,6 +125,55 @@ TEST_F(Dies, BeyondTheSchemeRangesTheCallersBlocksStand) {
     EXPECT_EQ(a.dieIdx, (std::array<u32, 4>{1, 0, 1, 0}));
 }
 
+using PinLevels = std::vector<std::pair<u32, u32>>;  // {pin, level} of PinLevelSet
+
+PinLevels LevelsSince(const rig::EngineRig& r, size_t from) {
+    PinLevels out;
+    for (size_t k = from; k < r.host.PinCalls().size(); ++k)
+        if (r.host.PinCalls()[k].kind == sim::PinCall::Level)
+            out.emplace_back(r.host.PinCalls()[k].args[0], r.host.PinCalls()[k].args[1]);
+    return out;
+}
+
+TEST(OneDie, SwitchingNeverTouchesSocketsOrChipEnable) {
+    rig::EngineRig r(rig::Small16());
+    r.StartPowered();
+    const size_t pins = r.host.PinCalls().size(), sockets = r.host.SocketStateCalls().size();
+    u32 dieIdx[4] = {0, 1, 2, 3};
+    EXPECT_TRUE(r.engine->SwitchToDie(0, nullptr));
+    EXPECT_TRUE(r.engine->SwitchToDie(1, dieIdx));
+    for (u32 die : {0u, 1u, 7u}) {
+        EXPECT_TRUE(r.engine->CheckDieExist(die, dieIdx));
+        EXPECT_TRUE(r.engine->CheckDieExist(die, nullptr));
+    }
+    EXPECT_EQ(r.host.PinCalls().size(), pins);
+    EXPECT_EQ(r.host.SocketStateCalls().size(), sockets);
+}
+
+TEST_F(Dies, SwitchingTakesOutTheOtherDiesSocketsAndMovesTheChipEnable) {
+    rig::DeviceSpec s = rig::Small16();
+    s.parms.AlgFlags |= 1u << 8;
+    s.dies = {{0x00BC, 8, 0, 31}, {0x00BD, 9, 32, 63}};
+    r = std::make_unique<rig::EngineRig>(s);
+    r->host.SetSetting("forcely close safety ID check", 1);  // the devices answer die 0's ID
+    r->StartPowered();
+    u32 dieIdx[4] = {0, 1, 1, 0};
+    EXPECT_FALSE(r->engine->CheckDieExist(2, dieIdx));
+    EXPECT_TRUE(r->engine->CheckDieExist(1, dieIdx));
+    const size_t pins = r->host.PinCalls().size();
+    EXPECT_TRUE(r->engine->SwitchToDie(1, dieIdx));
+    EXPECT_EQ(LevelsSince(*r, pins), (PinLevels{{8, 1}, {9, 0}}));
+    EXPECT_EQ(r->host.ActiveDutMask(), 0x6);
+    EXPECT_TRUE(r->engine->SwitchToDie(0, nullptr));
+    EXPECT_EQ(r->host.ActiveDutMask(), 0xF);
+    EXPECT_TRUE(r->host.DutFails().empty());
+
+    // Die 1 answers its own second ID word: the ID check of die 1 expects it.
+    EXPECT_EQ(r->engine->IDCheck(), 0u);
+    ASSERT_EQ(r->host.DutFails().size(), 1u);
+    EXPECT_EQ(r->host.DutFails()[0], (sim::DutFailRecord{ID_CHECK, 0xF, 0, 0x00BD}));
+}
+
 struct IdCase {
     const char* name;
     bool firstWord;  // else the second word is wrong
