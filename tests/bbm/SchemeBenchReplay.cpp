@@ -95,3 +95,13 @@ TEST(SchemeBenchReplay, EventLogAccess) {
                                         "Skt1 bad blocks= < 0>"}));
     EXPECT_TRUE(bench.LogSince(bench.Host().EventLog().size()).empty());
 }
+
+TEST(SchemeBenchReplay, HostSelectionListsSpanTheDevice) {
+    schemebench::Geometry g = schemebench::Geometry::Small(16, 2);
+    g.imgBlocks = 8;  // schemes also select device blocks beyond the image
+    SchemeBench bench(g);
+    bench.Host().SectorSelectedSet(SECTOR_LIST_PROGRAM, 15, 0);
+    EXPECT_TRUE(bench.Host().OutOfRangeSectors().empty());
+    EXPECT_EQ(bench.Host().SectorSelectedGet(SECTOR_LIST_PROGRAM, 15), 0u);
+    EXPECT_EQ(bench.Host().SectorSelectedGet(SECTOR_LIST_ERASE, 15), 1u);
+}

@@ -8,7 +8,7 @@ SchemeBench::SchemeBench(Geometry geometry, u8 dutsInUse)
     : m_geo(geometry), m_board(sim::BoardConfig{.dutsInUse = dutsInUse}), m_host(&m_board) {
     m_board.MakeCurrent();
     m_host.SetDutsInUse(dutsInUse);
-    m_host.SetSectorCount(m_geo.imgBlocks);
+    m_host.SetSectorCount(m_geo.devBlocks);  // the host's lists span the device, as in a job
     LM_Phapi::ResetForTest();
     // The programmer services initialise themselves on first use (the socket
     // mask, an assertion), as in a job.
