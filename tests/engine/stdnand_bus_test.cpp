@@ -298,3 +298,42 @@ INSTANTIATE_TEST_SUITE_P(Table, AddressCycles,
                                            AleCase{8, 0, 0}));
 
 }  // namespace
+
+namespace {
+
+struct BusyCase {
+    const char* name;
+    u8 inUse;
+    int polls;
+    bool report;
+    u32 result;
+    bool reported;
+};
+
+class ReadyWait : public ::testing::TestWithParam<BusyCase> {};
+
+TEST_P(ReadyWait, LateSocketsAreReportedOnlyWhenAsked) {
+    const BusyCase& c = GetParam();
+    rig::EngineRig r(rig::Small16());
+    r.host.SetDutsInUse(c.inUse);
+    r.StartPowered();
+    r.Device(1).Faults().neverReady = true;
+    const u64 reads = r.Device(1).Counters().statusReads;
+    EXPECT_EQ(r.engine->BusyWait(c.polls, PROGRAM, 0x1234, c.report), c.result);
+    EXPECT_EQ(r.Device(1).Counters().statusReads - reads, static_cast<u64>(c.polls > 0 ? c.polls : 0));
+    if (c.reported) {
+        ASSERT_EQ(r.host.DutFails().size(), 1u);
+        EXPECT_EQ(r.host.DutFails()[0], (sim::DutFailRecord{PROGRAM, 0x2, 0x1234, 0}));
+    } else {
+        EXPECT_TRUE(r.host.DutFails().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadyWait,
+                         ::testing::Values(BusyCase{"Reported", 0xF, 5, true, 0, true},
+                                           BusyCase{"Quiet", 0xF, 5, false, 0, false},
+                                           BusyCase{"NoPolls", 0xF, 0, true, 0, false},
+                                           BusyCase{"LastSocket", 0x2, 5, true, 1, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
