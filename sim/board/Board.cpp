@@ -56,9 +56,14 @@ Board::~Board() {
 
 void Board::MakeCurrent() { s_current = this; }
 
-NandDevice& Board::Device(int dut) { return *m->dev[dut & 3]; }
+// Whoever looks at a device sees every data cycle written so far.
+NandDevice& Board::Device(int dut) {
+    m->bus.FlushData();
+    return *m->dev[dut & 3];
+}
 
 void Board::SetDevice(int dut, std::unique_ptr<NandDevice> dev) {
+    m->bus.FlushData();  // to the device being replaced
     dev->SetPowered(m->powered);
     dev->SetByteSwap(m->swap);
     m->dev[dut & 3] = std::move(dev);
@@ -94,6 +99,7 @@ std::uint8_t Board::EnabledDutsOnBus() const { return m->bus.EnabledMask(); }
 void Board::SetReadSocket(int dut) { m->bus.SetReadSocket(dut); }
 
 void Board::SetPowered(bool on) {
+    m->bus.FlushData();
     m->powered = on;
     for (auto& d : m->dev) d->SetPowered(on);
 }
@@ -107,6 +113,7 @@ std::uint16_t Board::Supply(int supply) const {
 }
 
 void Board::SetByteSwap(bool on) {
+    m->bus.FlushData();
     m->swap = on;
     for (auto& d : m->dev) d->SetByteSwap(on);
 }

@@ -5,6 +5,7 @@
 namespace sim {
 
 void NandBus::SetDevice(int dut, NandDevice* dev) {
+    FlushData();
     m_dev[dut & 3] = dev;
     Reconfigure();
 }
@@ -20,7 +21,14 @@ void NandBus::SetLatchBits(std::uint32_t cle, std::uint32_t ale) {
     Reconfigure();
 }
 
+void NandBus::FlushHeld() {
+    for (int i = 0; i < m_n; ++i) m_en[i]->DataInUnits(m_held_data.data(), static_cast<std::uint32_t>(m_held));
+    m_held = 0;
+}
+
 void NandBus::Reconfigure() {
+    // Held data belongs to the sockets enabled when it was written.
+    FlushData();
     const std::uint32_t ctrl = m_regs.Get(reg::kNandCtrl);
     const bool legacy = Legacy();
     std::uint8_t en = InUse() & static_cast<std::uint8_t>(~m_host_disabled);
@@ -62,6 +70,7 @@ void NandBus::GangWriteSlow(std::uint16_t v) {
 }
 
 std::uint16_t NandBus::SingleRead() {
+    FlushData();
     NandDevice* d = nullptr;
     if (m_read_socket >= 0 && m_read_socket < 4)
         d = m_dev[m_read_socket];
@@ -71,6 +80,7 @@ std::uint16_t NandBus::SingleRead() {
 }
 
 void NandBus::SingleWrite(std::uint16_t v) {
+    FlushData();
     NandDevice* d = m_read_socket >= 0 && m_read_socket < 4 ? m_dev[m_read_socket] : (m_n > 0 ? m_en[0] : nullptr);
     if (d) d->DataIn(v);
 }

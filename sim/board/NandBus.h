@@ -20,6 +20,11 @@
 //  - Per-socket compare: a socket whose address-enable bit is set is compared
 //    with its own per-socket address register instead of the compare register.
 //
+// Plain data cycles (no latch, no per-socket value) are held back and handed
+// to every enabled socket as one block before anything else reaches the
+// devices: the same effect as word by word, at a fraction of the cost. Board
+// and page engine call FlushData before they touch a device themselves.
+//
 // Enabled sockets: DUTs in use (socket control bits 12-15) minus those the
 // host has disabled; in legacy mode (bus mode bit 4) also the per-DUT CE bits
 // 0-3 of NAND control (0 = enabled), CLE is bit 4 and ALE bit 5, and while
@@ -48,12 +53,18 @@ public:
     void GangWrite(std::uint16_t v) {
         m_pending = false;
         if (m_plain_data) {
-            for (int i = 0; i < m_n; ++i) m_en[i]->DataIn(v);
+            if (m_held == kHeldWords) FlushHeld();
+            m_held_data[m_held++] = v;
             return;
         }
+        FlushData();
         GangWriteSlow(v);
     }
+    void FlushData() {
+        if (m_held) FlushHeld();
+    }
     std::uint16_t GangRead() {
+        FlushData();
         if (m_pending) {
             m_pending = false;
             return Mismatch();
@@ -74,6 +85,7 @@ public:
         return Mismatch();
     }
     void CompareWrite(std::uint16_t v) {
+        FlushData();
         m_compare = v;
         if (!m_pending && !m_pins_only) {
             Clock();
@@ -98,7 +110,9 @@ public:
     bool Legacy() const { return (m_regs.Get(reg::kBusMode) & reg::kBusModeLegacy) != 0; }
 
 private:
+    static constexpr int kHeldWords = 4096;
     void GangWriteSlow(std::uint16_t v);
+    void FlushHeld();
     void Clock() {
         for (int i = 0; i < m_n; ++i) m_dut_data[m_en_dut[i]] = m_en[i]->DataOut();
     }
@@ -132,6 +146,9 @@ private:
     std::uint16_t m_compare = 0, m_mask = 0, m_pins = 0;
     bool m_pending = false;
     std::uint16_t m_dut_data[4] = {};
+    // Plain data cycles not yet given to the enabled sockets.
+    int m_held = 0;
+    std::array<std::uint16_t, kHeldWords> m_held_data;
 };
 
 }  // namespace sim

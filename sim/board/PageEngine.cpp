@@ -98,6 +98,7 @@ long PageEngine::ComparePage(NandDevice& dev, int dut, std::uint32_t set, const 
 }
 
 void PageEngine::Start(std::uint32_t cmd) {
+    m_bus.FlushData();
     Reset();
     const std::uint32_t xfer = m_r[kTransfer];
     const bool second = (xfer & sm::kXferSecond) != 0;

@@ -44,6 +44,42 @@ TEST_F(Bus, PerSocketDataCyclesGiveEachSocketItsOwnWord) {
     }
 }
 
+// Data cycles reach exactly the sockets enabled when they were written, and
+// whoever looks at a device sees every cycle written so far.
+TEST_F(Bus, DataCyclesReachTheSocketsEnabledWhenWritten) {
+    const auto first = Pattern(1, 3), second = Pattern(2, 2), rest = Pattern(3, 5000);
+    rig.Cmd(0x80);
+    rig.PageAddress(rig.Row(2, 0));
+    rig.Data(first);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(board.Device(k).Counters().dataInCycles, 3u) << k;
+    board.SetHostDisabled(0x2);
+    rig.Data(second);
+    board.SetHostDisabled(0);
+    rig.Data(rest);  // more than the page register holds: the rest is dropped, but counted
+    rig.Cmd(0x10);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<std::uint8_t> want(first);
+        if (k != 1) want.insert(want.end(), second.begin(), second.end());
+        want.insert(want.end(), rest.begin(), rest.begin() + (2 * kWords - want.size()));
+        EXPECT_EQ(board.Device(k).ReadPageRaw(2, 0), want);
+        EXPECT_EQ(board.Device(k).Counters().dataInCycles, k == 1 ? 5003u : 5005u);
+    }
+
+    // A device put in mid-page gets none of the data written to its predecessor.
+    rig.Cmd(0x80);
+    rig.PageAddress(rig.Row(3, 0));
+    rig.Data(first);
+    board.SetDevice(2, std::make_unique<sim::NandDevice>());
+    board.Device(2).Faults().busyStatusReads = 0;
+    EXPECT_EQ(board.Device(2).Counters().dataInCycles, 0u);
+
+    // Cycles written before a power-down reached the devices while they were powered.
+    rig.Data(second);
+    board.SetPowered(false);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(board.Device(k).Counters().dataInCycles, k == 2 ? 2u : (k == 1 ? 5008u : 5010u)) << k;
+}
+
 // A page that differs on DUTs 1 and 3 only (one bit on 1, a word on 3).
 class Compare : public Bus {
 protected:
