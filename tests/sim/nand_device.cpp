@@ -209,6 +209,17 @@ TEST_F(Device, CountersAndNominalTime) {
     EXPECT_EQ(c.addressCycles, 5u + 5u + 3u);
     EXPECT_EQ(c.commandCycles, 3u + 4u + 3u);  // each with its status command
     EXPECT_DOUBLE_EQ(c.deviceTimeUs, 200 + 25 + 2000 + c.BusCycles() * 0.025);
+
+    // Every figure of the nominal time is settable; a reset starts the count afresh.
+    dev.ResetCounters();
+    EXPECT_EQ(dev.Counters().BusCycles(), 0u);
+    EXPECT_DOUBLE_EQ(dev.Counters().deviceTimeUs, 0);
+    dev.Timing() = {.tR_us = 60, .tPROG_us = 700, .tBERS_us = 5000, .cycle_ns = 50};
+    Program(0, 1, {1});
+    Read(0, 1, 1);
+    Erase(0);
+    const auto& d = dev.Counters();
+    EXPECT_DOUBLE_EQ(d.deviceTimeUs, 700 + 60 + 5000 + d.BusCycles() * 0.05);
 }
 
 TEST_F(Device, SaveAndLoadCarryContentsAndProgrammedPages) {
