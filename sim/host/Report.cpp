@@ -1,5 +1,6 @@
 #include "sim/host/Report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
@@ -99,7 +100,24 @@ void WriteEventLog(const std::vector<std::string>& lines, std::ostream& os) {
     }
 }
 
+bool ReplaceableOutputFolder(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(dir, ec))) return true;
+    if (!fs::is_directory(fs::symlink_status(dir, ec))) return false;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        static const char* const kOutputs[] = {"report.json",  "event.log",    "console.log",  "readback.bin",
+                                               "socket-1.bin", "socket-2.bin", "socket-3.bin", "socket-4.bin"};
+        const std::string name = e.path().filename().string();
+        if (std::find(std::begin(kOutputs), std::end(kOutputs), name) == std::end(kOutputs) ||
+            !e.is_regular_file(ec))
+            return false;
+    }
+    return !ec;
+}
+
 void WriteJobOutputs(Job& job, const JobOutcome& out, const fs::path& dir) {
+    if (!ReplaceableOutputFolder(dir))
+        throw std::runtime_error(dir.string() + " holds more than a job's outputs; not replaced");
     const fs::path target = fs::absolute(dir);
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
     const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()));
@@ -141,7 +159,13 @@ int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ost
         err << jobFile.string() << ": image: " << e.what() << "\n";
         return kExitStopped;
     }
+    const char* outKey = outDir.empty() ? "output folder" : "--out";
     if (outDir.empty()) outDir = jobFile.parent_path() / jobFile.stem();
+    if (!ReplaceableOutputFolder(outDir)) {
+        err << jobFile.string() << ": " << outKey << ": " << outDir.string()
+            << " holds more than a job's outputs; give an empty or new folder\n";
+        return kExitStopped;
+    }
 
     Job job(std::move(spec), std::move(image));
     JobOutcome result;

@@ -21,7 +21,12 @@ void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os);
 // ends with its own newline gets no second one.
 void WriteEventLog(const std::vector<std::string>& lines, std::ostream& os);
 
-// Writes every output of the job under dir, replacing what was there.
+// True when dir is absent, or a folder holding nothing but job outputs: the
+// only folders a job's outputs replace.
+bool ReplaceableOutputFolder(const std::filesystem::path& dir);
+
+// Writes every output of the job under dir, replacing an earlier job's
+// outputs; refuses any other existing dir.
 void WriteJobOutputs(Job& job, const JobOutcome& out, const std::filesystem::path& dir);
 
 // Exit statuses of a job run.

@@ -182,6 +182,23 @@ TEST_F(NandjobCommand, OutOptionPlacesTheOutputs) {
     EXPECT_TRUE(fs::exists(dir / "elsewhere" / "result" / "report.json"));
     EXPECT_FALSE(fs::exists(dir / "job"));
     EXPECT_EQ(Listing(dir / "elsewhere"), (std::vector<std::string>{"result"}));  // no temporary left behind
+    // An earlier job's outputs are replaced; a folder holding anything else is not touched.
+    ASSERT_EQ(RunCommand(dir, {"run", "job.toml", "--out", "elsewhere/result", "--quiet"}).status, 0);
+    std::ofstream(dir / "elsewhere" / "notes.txt") << "keep";
+    const std::vector<std::string> before = Listing(dir / "elsewhere");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"run", "job.toml", "--out", "elsewhere"},
+                                                 std::vector<std::string>{"run", "elsewhere.toml"}}) {
+        WriteJob("elsewhere.toml", kJob);
+        const Ran refused = RunCommand(dir, args);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err.rfind(args[1] + ": " + (args.size() > 2 ? "--out" : "output folder") +
+                                        ": elsewhere holds more than a job's outputs",
+                                    0),
+                  0u)
+            << refused.err;
+        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+        EXPECT_EQ(Listing(dir / "elsewhere"), before);
+    }
 }
 
 TEST_F(NandjobCommand, BadInputIsOneLineAndWritesNothing) {
