@@ -3,11 +3,11 @@
 #include "NANDAPI.h"
 
 #include <bit>
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <new>
 
+#include "EventLog.h"
 #include "LM_Phapi.h"
 #include "byte_order.h"
 #include "console.h"
@@ -91,15 +91,6 @@ void NANDHardwareAPI::ExceptionThrow(u32 code, u16 line, const char* file, const
     if (api) api->ErrorThrow(code, line, file, msg);
 }
 
-void NANDHardwareAPI::EvtLog(const char* fmt, ...) {
-    char text[160];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    m_api_p->EvtLogWrite(text);
-}
-
 u32 NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacy) {
     if (!api) return 1;
     m_legacy = legacy;
@@ -135,19 +126,20 @@ u32 NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacy) {
     const u32 ver = port::Read32(api->RegAddrGet(HW_REG_FPGA_VER));
     m_fpga_version = static_cast<u16>(ver);
     m_fpga_revision = static_cast<u8>(ver >> 24);
-    EvtLog("FPGA version (0x%X; revision %d)\n", m_fpga_version, m_fpga_revision);
+    EventLog(m_api_p, "FPGA version (0x%X; revision %d)\n", m_fpga_version, m_fpga_revision);
 
     if (m_fpga_version <= 0x0FFF) {
         if (m_fpga_version < 8) {
-            EvtLog("I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n", m_fpga_version);
+            EventLog(m_api_p, "I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n",
+                     m_fpga_version);
             ExceptionThrow(ERR_RUNTIME, __LINE__, kSourceName, "wrong FPGA version");
         } else {
-            EvtLog("Using standard FPGA (0x%X)\n", m_fpga_version);
+            EventLog(m_api_p, "Using standard FPGA (0x%X)\n", m_fpga_version);
         }
     } else if (m_fpga_version == kFpgaNandx16) {
-        EvtLog("Using Nandx16 TSOP FPGA (0x%X)\n", m_fpga_version);
+        EventLog(m_api_p, "Using Nandx16 TSOP FPGA (0x%X)\n", m_fpga_version);
     } else if (IsAcceleratedVersion()) {
-        EvtLog("Using Nand accelerated FPGA (0x%X; revision %d)\n", m_fpga_version, m_fpga_revision);
+        EventLog(m_api_p, "Using Nand accelerated FPGA (0x%X; revision %d)\n", m_fpga_version, m_fpga_revision);
         m_accelerated = 1;
         if (m_fpga_revision < 3) {
             char text[48];

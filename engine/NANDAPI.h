@@ -71,7 +71,6 @@ private:
     void RegisterTest();
     void BufferTest();
     bool IsAcceleratedVersion() const { return m_fpga_version == 0xF110 || m_fpga_version == 0xF111; }
-    void EvtLog(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     static void SetBits32(u32 addr, u32 set, u32 clear);
     static void SetBits16(u32 addr, u16 set, u16 clear);
     template <typename UnitAt>

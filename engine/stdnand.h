@@ -167,7 +167,6 @@ protected:
     u32 PageReadSetup(u32 block, u32* dieBlocks, u32 page, bool secondConfirm);  // 0 done, 1 failed
     void PerSocketDataCycle(u8* const* data, u32 w);
     u16 PerSocketCompareRead(u8* const* data, u32 w);
-    void LogEvent(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     const u16* ImageMarkTable(u32 words);
     void ImageMarkCheck(u32 block, u32 page, const StdNandPage& pg);
     bool PageSelected(u32 block, u32 page);

@@ -1,6 +1,4 @@
 // Bus cycles, status polls and page read set-up shared by the data operations.
-#include <cstdarg>
-#include <cstdio>
 
 #include "BadBlockMgr.h"
 #include "byte_order.h"
@@ -78,15 +76,6 @@ u16 StdNand::PerSocketCompareRead(u8* const* data, u32 w) {
     port::Write16(m_SktEnableAddr, enable);
     for (int k = 0; k < 4; ++k) port::Write16(m_SktRegAddr[k], 0);
     return mask;
-}
-
-void StdNand::LogEvent(const char* fmt, ...) {
-    char text[256];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    m_flash_api_p->EvtLogWrite(text);
 }
 
 u32 StdNand::BitErrorCounts() {

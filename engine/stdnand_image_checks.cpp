@@ -5,6 +5,7 @@
 
 #include "BadBlockMgr.h"
 #include "byte_order.h"
+#include "EventLog.h"
 #include "stdnand.h"
 #include "stdnand_steps.h"
 
@@ -136,7 +137,7 @@ void StdNand::CheckImageBadBlkmark(u32 words, u8* const* data, DATA_MODE_E mode,
             bad = at + 1 < spareBytes && (load_be16(spare + at) | m_BBMarkCompMask) != 0xFFFF;
         }
         if (!bad) continue;
-        LogEvent("Datafile has invalid bad block mark: blk=%d, page=%d\n", block, page);
+        EventLog(m_flash_api_p, "Datafile has invalid bad block mark: blk=%d, page=%d\n", block, page);
         std::snprintf(text, sizeof text,
                       "m_DataWidth = %d, m_bUse8BitBadBlockMarking = %d, adjustedBBMarkOffset = %d, "
                       "m_BadBlkmarkOffset = %d\n",

@@ -5,6 +5,7 @@
 
 #include "BadBlockMgr.h"
 #include "console.h"
+#include "EventLog.h"
 #include "stdnand.h"
 
 namespace {
@@ -119,7 +120,7 @@ void StdNand::ReadJobSettings() {
     v = 0;
     Setting("Error bits allowed in one page", &v);
     m_ErrBitsAllowed = v;
-    LogEvent("Error bits allowed in one page=%d", (int)v);
+    EventLog(m_flash_api_p, "Error bits allowed in one page=%d", (int)v);
     if (v > 16) {
         static const char* const kTooMany = "Error bits allowed in one page exceeds maximum of 16";
         port::dbgprintf("%s", kTooMany);
@@ -154,12 +155,12 @@ void StdNand::ReadVerifySettings() {
     static const char* const kLevel = "Verify Level";
     u32 v = 0;
     if (Setting(kAfter, &v)) {
-        LogEvent("%s=%d", kAfter, (int)v);
+        EventLog(m_flash_api_p, "%s=%d", kAfter, (int)v);
         if (v > 1) UnexpectedSetting(kAfter);
         m_bVerifyAfterProg = v == 1;
     }
     if (Setting(kLevel, &v)) {
-        LogEvent("%s=%d", kLevel, (int)v);
+        EventLog(m_flash_api_p, "%s=%d", kLevel, (int)v);
         const VerifyLevel* found = nullptr;
         for (const VerifyLevel& l : kVerifyLevels)
             if (l.level == v) found = &l;
@@ -202,12 +203,12 @@ void StdNand::ReadDetectionSetting() {
     if (!v) return;
     m_BBMarkStyle = m_bb_mgr_p->BB_QueryStyle();
     LongLogLine("WARNNING! Use BBM specified BB mark style, this should normally only be for RE-PROGRAMMING!\n");
-    LogEvent("Please NOT put on programmed chips and blank chips together!\n");
+    EventLog(m_flash_api_p, "Please NOT put on programmed chips and blank chips together!\n");
     static const char* const kStyleText[] = {"BBM Use BBMARK_DEFAULT BB mark style\n",
                                              "BBM Use BBMARK_PAGECHECK BB mark style\n",
                                              "BBM Use BBMARK_TABLE BB mark style\n"};
     if (m_BBMarkStyle > BBMARK_TABLE) Throw(ERR_RUNTIME, __LINE__, "Error: Unknown BB MARK STYLE");
-    else LogEvent("%s", kStyleText[m_BBMarkStyle]);
+    else EventLog(m_flash_api_p, "%s", kStyleText[m_BBMarkStyle]);
 }
 
 void StdNand::SetUpDieInfo() {
@@ -277,8 +278,8 @@ void StdNand::Initialize() {
         std::memset(m_pPreProgFlags, 0, pre + 5);
         port::dbgprintf("#%d blocks needs to be pre-programmed!\n", (int)pre);
     }
-    LogEvent("While an addressed error report, The address is formatted as:\n");
-    LogEvent("BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n");
+    EventLog(m_flash_api_p, "While an addressed error report, The address is formatted as:\n");
+    EventLog(m_flash_api_p, "BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n");
     u32 off = 0;
     if (Setting("forcely close safety ID check", &off) && off) {
         m_bIDCheckOff = true;

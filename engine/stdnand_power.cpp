@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "EventLog.h"
 #include "LM_Phapi.h"
 #include "BadBlockMgr.h"
 #include "SAM_K524G2GACG_FBGA137.h"
@@ -148,9 +149,7 @@ u32 StdNand::IDCheck() {
 }
 
 u32 StdNand::IDCheckLoop(int count) {
-    char line[64];
-    std::snprintf(line, sizeof line, "StdNand::IDCheckLoop: count = %d", count);
-    m_flash_api_p->EvtLogWrite(line);
+    EventLog(m_flash_api_p, "StdNand::IDCheckLoop: count = %d", count);
     SwitchToDie(0, nullptr);
     bool failed = false;
     for (u32 d = 0; d < DieCount() && !failed; ++d) {

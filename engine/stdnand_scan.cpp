@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "EventLog.h"
 #include "HostBuffer.h"
 #include "LM_Phapi.h"
 #include "BadBlockMgr.h"
@@ -225,7 +226,7 @@ void StdNand::PowerDownReRead() {
     for (u32 b = 0; b < m_DevBlocks; ++b) {
         const u8 d = (m_PrimaryBadBlockInfo_p[b] ^ m_SecondaryBadBlockInfo_p[b]) & active;
         if (!d) continue;
-        LogEvent("Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n", (int)b,
+        EventLog(m_flash_api_p, "Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n", (int)b,
                  (unsigned)m_PrimaryBadBlockInfo_p[b], (unsigned)m_SecondaryBadBlockInfo_p[b]);
         fail |= d;
     }

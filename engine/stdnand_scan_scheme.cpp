@@ -1,5 +1,6 @@
 // Bad block discovery in the styles a scheme drives: check pages per block
 // (PAGECHECK) or the pages of its own on-flash table (TABLE).
+#include "EventLog.h"
 #include "HostBuffer.h"
 #include "LM_Phapi.h"
 #include "BadBlockMgr.h"
@@ -130,10 +131,10 @@ StdNand::ScanOutcome StdNand::ScanBySchemeStyle(u8* info) {
         return kScanDone;
     }
     if (m_BBDetection >= 2) {
-        LogEvent("Use BBMARK_DEFAULT BB mark style As error met\n");
+        EventLog(m_flash_api_p, "Use BBMARK_DEFAULT BB mark style As error met\n");
         return ResetDevice() ? kScanStopped : kScanDefault;
     }
-    LogEvent("BB mark style As error met\n");
+    EventLog(m_flash_api_p, "BB mark style As error met\n");
     MisCompare(BB_CHECK, static_cast<u8>(active), 0, 0);
     return kScanStopped;
 }

@@ -4,6 +4,7 @@
 
 #include "byte_order.h"
 #include "console.h"
+#include "EventLog.h"
 #include "port.h"
 #include "stdnand.h"
 #include "stdnand_steps.h"
@@ -24,7 +25,8 @@ u32 StdNand::PageVerifyGang(u32 block, u32 page, const u8* data, u32 words) {
     if (m_ErrBitsAllowed)
         for (int i = 0; i < 4; ++i)
             if (mask & (1u << i))
-                LogEvent("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", i,
+                EventLog(m_flash_api_p,
+                         "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", i,
                          stats[i] >> 24, stats[i] & 0xFFFFFF, block, page);
     return 0;
 }
@@ -50,7 +52,8 @@ u32 StdNand::PageVerifySet(u32 block, u32 page, u8* const* data, u32 words) {
         if (m_ErrBitsAllowed)
             for (int i = 0; i < 4; ++i)
                 if (failing & (1u << i))
-                    LogEvent("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", i,
+                    EventLog(m_flash_api_p,
+                             "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", i,
                              errors[i], w, block, page);
         if (!MisCompare(VERIFY, static_cast<u8>(failing), DeviceAddrCompute(block, page) + w, 0)) return 11;
     }
@@ -64,7 +67,7 @@ u32 StdNand::ProcessVerifyBitFail(u32 block, u32 page, u16 result) {
         if (!(result & (1u << i)) || (result & (1u << (i + 4)))) continue;
         const u32 n = (counts >> (4 * i)) & 0xF;
         if (n > m_ErrBitsAllowed) {
-            LogEvent("Verify blk %d page %d - fail Skt%d (%d bit-errors)", block, page, 4 - i, n);
+            EventLog(m_flash_api_p, "Verify blk %d page %d - fail Skt%d (%d bit-errors)", block, page, 4 - i, n);
         } else {
             result = static_cast<u16>(result & ~(1u << i));
             port::dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)", block, page, 4 - i, n);
