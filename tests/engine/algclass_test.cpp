@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "FlashAlg64.h"
+#include "HostErrors.h"
 #include "LM_Phapi.h"
 #include "SAM_K524G2GACG_FBGA137.h"
 #include "sim/host/SimHost.h"
@@ -15,6 +16,8 @@
 namespace sam = sam_k524g2gacg;
 
 namespace {
+
+using testsupport::CaughtHostError;
 
 // A host whose ErrorThrow returns, so the fallback result is visible.
 struct ReturningHost : sim::SimHost {
@@ -125,14 +128,10 @@ TEST_F(AlgClassTest, EngineAnswersThroughTheInterfaceClasses) {
     auto* engine = static_cast<StdNand*>(static_cast<FlashAlg*>(alg));
     EXPECT_EQ(engine->GetDevSectors(), sam::_sects);
     EXPECT_EQ(engine->GetNumSectors(), 2048u);
-    try {
-        engine->Program();
-        ADD_FAILURE() << "parameterless Program returned";
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, 33u);
-        EXPECT_EQ(e.line, 61);
-        EXPECT_EQ(e.file, "include\\FlashAlg");
-    }
+    const sim::HostError e = CaughtHostError([&] { engine->Program(); });
+    EXPECT_EQ(e.code, 33u);
+    EXPECT_EQ(e.line, 61);
+    EXPECT_EQ(e.file, "include\\FlashAlg");
     AlgImagePaging& paging = *engine;
     void* p = &host;
     EXPECT_FALSE(paging.IsSupported(static_cast<ALG_SUPPORT_QUERY_E>(1), &p));

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
+#include "HostErrors.h"
 #include "LM_Phapi.h"
 #include "sim/host/SimHost.h"
 #include "sim/ose/Console.h"
@@ -22,13 +24,8 @@ protected:
 
     // The host error of a request that must fail.
     sim::HostError Refused(u32 size) {
-        try {
-            LM_Phapi::AlignedBufGet(size);
-        } catch (const sim::HostError& e) {
-            return e;
-        }
-        ADD_FAILURE() << "request of " << size << " bytes succeeded";
-        return sim::HostError(0, 0, "", "");
+        SCOPED_TRACE("request of " + std::to_string(size) + " bytes");
+        return testsupport::CaughtHostError([&] { LM_Phapi::AlignedBufGet(size); });
     }
 
     sim::SimHost host;

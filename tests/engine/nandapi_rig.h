@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HostErrors.h"
 #include "LM_Phapi.h"
 #include "NANDAPI.h"
 #include "byte_order.h"
@@ -137,15 +138,6 @@ struct DriverRig {
     NANDHardwareAPI* drv = nullptr;
 };
 
-// Runs fn and answers the host error it raised (code 0 when none).
-template <typename Fn>
-sim::HostError HostErrorOf(Fn fn) {
-    try {
-        fn();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    return sim::HostError(0, 0, "", "");
-}
+using testsupport::HostErrorOf;
 
 }  // namespace nandapi_test

@@ -2,8 +2,7 @@
 // wait states, the socket mask, legacy bus mode and the error paths.
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "HostErrors.h"
 #include "LM_Phapi.h"
 #include "sim/board/AddressMap.h"
 #include "sim/board/Board.h"
@@ -25,15 +24,7 @@ sim::BoardConfig Config(int kind, bool patchBit = false) {
     return cfg;
 }
 
-std::optional<sim::HostError> Raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
+using testsupport::RaisedHostError;
 class PhapiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,14 +71,14 @@ TEST_F(PhapiTest, DetectsTheBoardAndTunesItsFpgaChipSelect) {
 
 TEST_F(PhapiTest, UndetectableBoardIsErrorThirtySeven) {
     Use(Config(0));
-    auto e = Raised([] { theLM_Phapi.Initialize(); });
+    auto e = RaisedHostError([] { theLM_Phapi.Initialize(); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 37u);
     EXPECT_EQ(e->file, "LM_Phapi");
     EXPECT_EQ(e->message, "unable to determine Controller Board type");
     EXPECT_EQ(LM_Phapi::m_initialized, 0);
 
-    e = Raised([] { theLM_Phapi.SetFPGAAccessWS(5); });
+    e = RaisedHostError([] { theLM_Phapi.SetFPGAAccessWS(5); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 37u);
     EXPECT_EQ(e->message, "unknown Controller Board type");
@@ -98,7 +89,7 @@ TEST_F(PhapiTest, WaitStatesOutOfRangeAreErrorThirtyNine) {
     theLM_Phapi.Initialize();
     u32 before = board->Read32(addr::kMemCtrlOR3);
     for (int ws : {16, -2, 1000}) {
-        auto e = Raised([ws] { theLM_Phapi.SetFPGAAccessWS(ws); });
+        auto e = RaisedHostError([ws] { theLM_Phapi.SetFPGAAccessWS(ws); });
         ASSERT_TRUE(e) << ws;
         EXPECT_EQ(e->code, 39u);
         EXPECT_EQ(e->message, "");
@@ -151,7 +142,7 @@ TEST_F(PhapiTest, ErrorsWithoutAHostOnlyReachTheConsole) {
 
 TEST_F(PhapiTest, ExcErrorMsgInitialisesThenPassesTheFourValues) {
     Use(Config(2));
-    auto e = Raised([] { ExcErrorMsg(32, 77, "bbm\\Scheme", "assert"); });
+    auto e = RaisedHostError([] { ExcErrorMsg(32, 77, "bbm\\Scheme", "assert"); });
     ASSERT_TRUE(e);
     EXPECT_EQ(LM_Phapi::m_initialized, 1);
     EXPECT_EQ(e->code, 32u);

@@ -1,10 +1,13 @@
 // Program through the simulated board and devices, on both controller paths.
 #include "DataOpsRig.h"
 #include "EngineTestScheme.h"
+#include "HostErrors.h"
 
 using namespace dataops;
 
 namespace {
+
+using testsupport::CaughtHostError;
 
 const std::set<u32> kBad[4] = {{2}, {4, 5}, {}, {1, 3}};
 
@@ -201,15 +204,11 @@ TEST(ProgramImageMark, MarkInTheImageStopsWithTwoLinesAndError553) {
     std::vector<u8> img = r.MakeImage(1, [](u32, u32, u32 i) { return i >= 4096 ? 0xFF : 0x5A; });
     img[4096] = img[4097] = 0x00;  // page 0's spare word 0: the mark word
     ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, 1);
-    try {
-        e->Program(w);
-        FAIL() << "no error raised";
-    } catch (const sim::HostError& err) {
-        EXPECT_EQ(err.code, 553u);
-        EXPECT_EQ(err.file, "stdnand");
-        EXPECT_EQ(err.message,
-                  "m_DataWidth = 16, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n");
-    }
+    const sim::HostError err = CaughtHostError([&] { e->Program(w); });
+    EXPECT_EQ(err.code, 553u);
+    EXPECT_EQ(err.file, "stdnand");
+    EXPECT_EQ(err.message,
+              "m_DataWidth = 16, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n");
     const auto& log = r.host.EventLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "Datafile has invalid bad block mark: blk=0, page=0\n"), log.end());
     EXPECT_FALSE(r.Device(0).PageProgrammed(0, 0));

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "HostErrors.h"
 #include "LM_Phapi.h"
 #include "SAM_K524G2GACG_FBGA137.h"
 #include "sim/host/SimHost.h"
@@ -13,6 +14,8 @@
 namespace sam = sam_k524g2gacg;
 
 namespace {
+
+using testsupport::CaughtHostError;
 
 // Read access to the engine's protected members.
 struct Peek : StdNand {
@@ -124,14 +127,10 @@ TEST_F(StdNandCtorTest, AdapterK317NeedsPinSEA9) {
 
     sim::SimHost host;
     LM_Phapi::LMRegisterAPI(&host);
-    try {
-        Create();
-        ADD_FAILURE() << "created";
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, 552u);
-        EXPECT_EQ(e.file, "stdnand");
-        EXPECT_EQ(e.message, "m_pinSE must be A9 on adapter K317");
-    }
+    const sim::HostError err = CaughtHostError([&] { Create(); });
+    EXPECT_EQ(err.code, 552u);
+    EXPECT_EQ(err.file, "stdnand");
+    EXPECT_EQ(err.message, "m_pinSE must be A9 on adapter K317");
     EXPECT_EQ(LM_Phapi::AlignedBufLive(), 0u) << "the arena block is given back";
 
     params.PinSE = 0xA9;

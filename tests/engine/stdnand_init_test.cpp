@@ -12,6 +12,7 @@
 
 #include "EngineRig.h"
 #include "EngineTestScheme.h"
+#include "HostErrors.h"
 #include "LM_Phapi.h"
 #include "sim/ose/Console.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using rig::LogHas;
 using testscheme::g_test;
+using testsupport::CaughtHostError;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -116,14 +118,10 @@ TEST_P(InitStops, WithErrorFiveFiftyThree) {
     testscheme::Select(r);
     c.arrange(r);
     sim::console::Clear();
-    try {
-        r.Start();
-        FAIL() << "no error";
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, ERR_RUNTIME);
-        EXPECT_EQ(e.file, "stdnand");
-        EXPECT_EQ(e.message, c.message);
-    }
+    const sim::HostError e = CaughtHostError([&] { r.Start(); });
+    EXPECT_EQ(e.code, ERR_RUNTIME);
+    EXPECT_EQ(e.file, "stdnand");
+    EXPECT_EQ(e.message, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "EngineTestScheme.h"
+#include "HostErrors.h"
 
 namespace {
 
 using testscheme::g_rec;
 using testscheme::g_test;
 using rig::LogHas;
+using testsupport::CaughtHostError;
 
 // A patterned image whose mark word (spare word 0) stays erased.
 std::vector<u8> Image(const rig::EngineRig& r, u32 blocks) {
@@ -148,14 +150,10 @@ TEST(MarkerPagesSmall, SmallPageDeviceStopsTheProgram) {
     r.host.SetSetting("Bad block handling type", 0x58);
     r.StartPowered();
     std::vector<u8> img = Image(r, 1);
-    try {
-        ProgramImage(r, img, 1);
-        FAIL() << "no error";
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, ERR_CONFIG);
-        EXPECT_EQ(e.file, "stdnand");
-        EXPECT_EQ(e.message, "MarkBadBlock() can only run with large page device!");
-    }
+    const sim::HostError e = CaughtHostError([&] { ProgramImage(r, img, 1); });
+    EXPECT_EQ(e.code, ERR_CONFIG);
+    EXPECT_EQ(e.file, "stdnand");
+    EXPECT_EQ(e.message, "MarkBadBlock() can only run with large page device!");
 }
 
 TEST(PreProgrammed, BlocksGoFirstAreDeselectedAndComeBackAtTheNextPowerUp) {
@@ -216,15 +214,13 @@ TEST_P(PowerUpErrors, ReachTheHostWithTheirMessages) {
     r.SetFactoryBad(2, {11});
     c.arrange(r);
     r.Start();
-    try {
+    const sim::HostError e = CaughtHostError([&] {
         r.engine->PowerUp();
         if (g_test.markAnswer == 0) r.engine->PowerUp();  // again without a power-down
-        FAIL() << "no error";
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, ERR_RUNTIME);
-        EXPECT_EQ(e.file, "stdnand");
-        EXPECT_EQ(e.message, c.message);
-    }
+    });
+    EXPECT_EQ(e.code, ERR_RUNTIME);
+    EXPECT_EQ(e.file, "stdnand");
+    EXPECT_EQ(e.message, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "EngineRig.h"
+#include "HostErrors.h"
 #include "SAM_K524G2GACG_FBGA137.h"
 #include "sim/ose/Console.h"
 
 namespace {
 
 using rig::LogHas;
+using testsupport::CaughtHostError;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -31,14 +33,10 @@ TEST_P(InitSettings, AcceptedOrStopped) {
     r.host.SetSetting(c.name, c.value);
     sim::console::Clear();
     if (c.error) {
-        try {
-            r.Start();
-            FAIL() << "no error";
-        } catch (const sim::HostError& e) {
-            EXPECT_EQ(e.code, ERR_RUNTIME);
-            EXPECT_EQ(e.message, c.error);
-            EXPECT_EQ(e.file, "stdnand");
-        }
+        const sim::HostError e = CaughtHostError([&] { r.Start(); });
+        EXPECT_EQ(e.code, ERR_RUNTIME);
+        EXPECT_EQ(e.message, c.error);
+        EXPECT_EQ(e.file, "stdnand");
     } else {
         ASSERT_NO_THROW(r.Start());
         if (c.console) {
@@ -81,14 +79,12 @@ TEST(Init, FailedErasedPageAllocationStops) {
     r.Create();
     // Primary and secondary info arrays are the first two allocations; the erased page follows.
     u64 calls = r.host.AllocCalls();
-    try {
+    const sim::HostError e = CaughtHostError([&] {
         r.host.FailAllocAt(3);
         r.engine->Initialize();
-        FAIL() << "no error";
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, ERR_RUNTIME);
-        EXPECT_TRUE(Contains(e.message, "m_pErasedPage")) << e.message << " after " << r.host.AllocCalls() - calls;
-    }
+    });
+    EXPECT_EQ(e.code, ERR_RUNTIME);
+    EXPECT_TRUE(Contains(e.message, "m_pErasedPage")) << e.message << " after " << r.host.AllocCalls() - calls;
 }
 
 TEST(PowerUp, SupplyOrderFollowsAlgFlagsBit31) {
@@ -270,14 +266,10 @@ TEST(Scan, Fill00WithoutHostMemoryStops) {
     r.Start();
     const size_t live = r.host.LiveAllocations();
     r.host.FailAllocAt(1);
-    try {
-        r.engine->PowerUp();
-        FAIL() << "no error";
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, ERR_RUNTIME);
-        EXPECT_EQ(e.file, "stdnand");
-        EXPECT_EQ(e.message, "No enough memory for the Fill00 page");
-    }
+    const sim::HostError e = CaughtHostError([&] { r.engine->PowerUp(); });
+    EXPECT_EQ(e.code, ERR_RUNTIME);
+    EXPECT_EQ(e.file, "stdnand");
+    EXPECT_EQ(e.message, "No enough memory for the Fill00 page");
     EXPECT_EQ(r.host.LiveAllocations(), live);
 }
 
@@ -376,13 +368,9 @@ TEST(Marking, FillBadBlockZeroesPagesZeroAndOneOnlyWhereBad) {
 TEST(Marking, IsBlockBadBeyondTheDeviceAsserts) {
     rig::EngineRig r(rig::Small16());
     r.StartPowered();
-    try {
-        r.engine->IsBlockBad(0, 64);
-        FAIL();
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, ERR_ASSERT);
-        EXPECT_EQ(e.message, "assert failed: nBlockNum<m_DevBlocks");
-    }
+    const sim::HostError e = CaughtHostError([&] { r.engine->IsBlockBad(0, 64); });
+    EXPECT_EQ(e.code, ERR_ASSERT);
+    EXPECT_EQ(e.message, "assert failed: nBlockNum<m_DevBlocks");
 }
 
 }  // namespace

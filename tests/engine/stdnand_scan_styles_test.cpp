@@ -8,12 +8,14 @@
 #include <string>
 
 #include "EngineTestScheme.h"
+#include "HostErrors.h"
 
 namespace {
 
 using testscheme::g_rec;
 using testscheme::g_test;
 using rig::LogHas;
+using testsupport::CaughtHostError;
 
 // Writes one main-area word of a page on one socket (as programmed data).
 void WriteMainWord(rig::EngineRig& r, int dut, u32 block, u32 page, u32 word, u16 v) {
@@ -108,14 +110,10 @@ TEST_F(ScanStyles, SchemeWithoutAnAnswerRejectsEverySocketAtDetectionOne) {
     g_test.checkPages = {0};
     g_test.badBlockInfoAnswer = 0;
     r.host.SetDutsInUse(0x7);
-    try {
-        r.StartPowered();
-        FAIL() << "no error";
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, ERR_RUNTIME);
-        EXPECT_EQ(e.file, "stdnand");
-        EXPECT_EQ(e.message, "Unknown error calling BadBlockMemUpdate");
-    }
+    const sim::HostError e = CaughtHostError([&] { r.StartPowered(); });
+    EXPECT_EQ(e.code, ERR_RUNTIME);
+    EXPECT_EQ(e.file, "stdnand");
+    EXPECT_EQ(e.message, "Unknown error calling BadBlockMemUpdate");
     EXPECT_TRUE(LogHas(r.host, "BB mark style As error met\n"));
     ASSERT_EQ(r.host.DutFails().size(), 1u);
     EXPECT_EQ(r.host.DutFails()[0], (sim::DutFailRecord{BB_CHECK, 0x7, 0, 0}));
@@ -224,13 +222,9 @@ TEST_F(ScanStyles, FlagTypeNeverMarksASocketNotInUse) {
 TEST_F(ScanStyles, FlagTypeWithoutTheFlagStops) {
     g_test.markTable = {2, 15};
     r.host.SetSetting("Bad Block Flag Type", 1);
-    try {
-        r.StartPowered();
-        FAIL() << "no error";
-    } catch (const sim::HostError& e) {
-        EXPECT_EQ(e.code, ERR_CONFIG);
-        EXPECT_EQ(e.message, "Cannot find Special BB mark");
-    }
+    const sim::HostError e = CaughtHostError([&] { r.StartPowered(); });
+    EXPECT_EQ(e.code, ERR_CONFIG);
+    EXPECT_EQ(e.message, "Cannot find Special BB mark");
 }
 
 TEST(MarkPages, AlgFlagsBitsSixAndFourReadTheFirstAndTheLastPage) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "BadBlockMgr.h"
+#include "HostErrors.h"
 #include "sim/board/Board.h"
 #include "sim/host/SimHost.h"
 
@@ -124,15 +125,5 @@ private:
 }  // namespace schemebench
 
 namespace schemebench {
-// Runs f and answers the host error it raised; a test failure if none.
-template <class F>
-sim::HostError CaughtHostError(F&& f) {
-    try {
-        f();
-    } catch (const sim::HostError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no host error raised";
-    return sim::HostError(0, 0, "", "");
-}
+using testsupport::CaughtHostError;
 }  // namespace schemebench
