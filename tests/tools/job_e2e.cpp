@@ -8,10 +8,10 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "TestFiles.h"
 #include "sim/host/Job.h"
 #include "sim/host/JobFile.h"
 #include "sim/host/Report.h"
@@ -22,6 +22,8 @@ using sim::Job;
 using sim::JobOp;
 using sim::JobOutcome;
 using sim::JobSpec;
+using testsupport::FileText;
+using testsupport::FreshTestDir;
 
 namespace {
 
@@ -365,10 +367,7 @@ TEST(JobSockets, UnusedSocketsAreLeftAlone) {
 class JobRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("jobrun-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestDir("jobrun");
         image = MakeImage(3, 7);
         Write(dir / "img.bin", image);
     }
@@ -416,12 +415,10 @@ TEST_F(JobRunTest, OutputsReportAndReadBack) {
     EXPECT_EQ(Read(o / "socket-1.bin"), image);  // no bad block: the image itself
     EXPECT_EQ(fs::file_size(o / "socket-3.bin"), 4u * kBlockBytes);
     // The module's lines carry their newline: no empty line follows them.
-    std::ostringstream log;
-    log << std::ifstream(o / "event.log").rdbuf();
-    EXPECT_NE(log.str().find("Bad blocking scheme = Skip Bad Blocks\nError bits allowed in one page=0\n"),
-              std::string::npos)
-        << log.str();
-    EXPECT_EQ(log.str().find("\n\n"), std::string::npos) << log.str();
+    const std::string log = FileText(o / "event.log");
+    EXPECT_NE(log.find("Bad blocking scheme = Skip Bad Blocks\nError bits allowed in one page=0\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\n\n"), std::string::npos) << log;
 
     const nlohmann::json r = Report("first");
     EXPECT_EQ(r["scheme"]["id"], 1);

@@ -3,24 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <unistd.h>
 
+#include "TestFiles.h"
 #include "sim/host/JobFile.h"
 
 namespace fs = std::filesystem;
 using sim::JobFileError;
 using sim::JobOp;
 using sim::ParseJobText;
+using testsupport::FreshTestDir;
 
 namespace {
 
 class JobFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("jobfile-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = FreshTestDir("jobfile");
         std::ofstream(dir / "img.bin", std::ios::binary) << std::string(1000, 'x');
         std::ofstream(dir / "old.bin", std::ios::binary) << std::string(10, 'y');
         job = dir / "job.toml";

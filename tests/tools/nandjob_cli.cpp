@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "TestFiles.h"
 #include "sim/host/Job.h"
 
 #ifndef NANDJOB_BIN
@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::FileText;
+using testsupport::FreshTestDir;
+
 const sim::NandGeometry kGeo{};
 
 struct Ran {
@@ -31,13 +34,6 @@ struct Ran {
     std::string out, err;
     std::string terminal;  // what reached stderr when it was a terminal
 };
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs nandjob with args in dir; stdout and stderr go to files, or stderr to
 // a pseudo-terminal when onTerminal is set.
@@ -88,8 +84,8 @@ Ran RunCommand(const fs::path& dir, const std::vector<std::string>& args, bool o
     int ws = 0;
     waitpid(pid, &ws, 0);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = Slurp(outFile);
-    if (!onTerminal) r.err = Slurp(errFile);
+    r.out = FileText(outFile);
+    if (!onTerminal) r.err = FileText(errFile);
     fs::remove(outFile);
     fs::remove(errFile);
     return r;
@@ -106,10 +102,7 @@ std::vector<std::string> Listing(const fs::path& dir) {
 class NandjobCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("nandjob-cli-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshTestDir("nandjob-cli");
         // Three blocks of a pattern with erased spare areas (no page looks like a mark).
         std::vector<char> img(size_t(3) * kGeo.BlockBytes(), char(0xFF));
         for (size_t i = 0; i < img.size(); ++i)
