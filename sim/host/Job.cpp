@@ -199,7 +199,8 @@ std::uint32_t Job::RunWindows(JobOp op, const JobProgress& progress) {
     // Even an empty image gets one window: the first program runs the one-time writes.
     const std::uint32_t blocks = std::max<std::uint32_t>(ImageBlocks(), 1);
     const std::uint32_t windows = (blocks + m_spec.windowBlocks - 1) / m_spec.windowBlocks;
-    if (op == JobOp::Read) m_readback.assign(size_t(blocks * blockBytes), 0xFF);
+    const std::uint64_t total = blocks * blockBytes;
+    if (op == JobOp::Read && !m_readbackSink) m_readback.assign(size_t(total), 0xFF);
     if (progress) progress(op, 0, windows);
     for (std::uint32_t w = 0; w < windows; ++w) {
         ImagePageInfo info;
@@ -207,18 +208,13 @@ std::uint32_t Job::RunWindows(JobOp op, const JobProgress& progress) {
         info.numBlocks = std::min(m_spec.windowBlocks, blocks - info.firstBlock);
         info.imgOffset = u32(info.firstBlock * blockBytes);
         const size_t bytes = size_t(info.numBlocks * blockBytes);
+        u32 r = 0;
         if (op == JobOp::Read) {
-            // Reads land straight in the read-back image.
-            info.pBuf = m_readback.data() + info.imgOffset;
+            r = ReadWindow(info, bytes, total);
         } else {
             FillWindow(info, bytes);
-        }
-        info.pLast = info.pBuf + bytes - 1;
-        u32 r = 0;
-        switch (op) {
-            case JobOp::Program: r = m_alg->Program(info); break;
-            case JobOp::Verify: r = m_alg->Verify(info); break;
-            default: r = m_alg->Read(info); break;
+            info.pLast = info.pBuf + bytes - 1;
+            r = op == JobOp::Program ? m_alg->Program(info) : m_alg->Verify(info);
         }
         if (r != 0) return r;
         if (progress) progress(op, w + 1, windows);
@@ -231,6 +227,40 @@ void Job::FillWindow(ImagePageInfo& info, size_t bytes) {
     info.pBuf = m_window.data();
     const u32 got = m_host->ImageBufGet(info.imgOffset, info, u32(bytes));
     std::memset(m_window.data() + got, 0xFF, bytes - got);
+}
+
+std::uint32_t Job::ReadWindow(ImagePageInfo& info, size_t bytes, std::uint64_t total) {
+    if (!m_readbackSink) {
+        // Reads land straight in the read-back image.
+        info.pBuf = m_readback.data() + info.imgOffset;
+        info.pLast = info.pBuf + bytes - 1;
+        return m_alg->Read(info);
+    }
+    // One window at a time in the window buffer, erased first as the whole
+    // image would be; a read that stops hands on what it got and erased bytes
+    // after it.
+    if (m_window.size() < bytes) m_window.resize(bytes);
+    std::memset(m_window.data(), 0xFF, bytes);
+    info.pBuf = m_window.data();
+    info.pLast = info.pBuf + bytes - 1;
+    u32 r = 0;
+    try {
+        r = m_alg->Read(info);
+    } catch (const HostError&) {
+        m_readbackSink(info.imgOffset, m_window.data(), bytes);
+        StreamErased(info.imgOffset + bytes, total);
+        throw;
+    }
+    m_readbackSink(info.imgOffset, m_window.data(), bytes);
+    if (r != 0) StreamErased(info.imgOffset + bytes, total);
+    return r;
+}
+
+void Job::StreamErased(std::uint64_t from, std::uint64_t total) {
+    if (from >= total) return;
+    std::memset(m_window.data(), 0xFF, m_window.size());
+    for (std::uint64_t at = from; at < total; at += m_window.size())
+        m_readbackSink(at, m_window.data(), size_t(std::min<std::uint64_t>(m_window.size(), total - at)));
 }
 
 void Job::RecordBadBlocks(JobOutcome& out) {

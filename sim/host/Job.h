@@ -58,6 +58,11 @@ struct JobOutcome {
 // has passed.
 using JobProgress = std::function<void(JobOp op, std::uint32_t done, std::uint32_t total)>;
 
+// Takes a read's windows as they are read: their offset in the read-back
+// image and their bytes. A read that stops early is followed by erased bytes
+// to the read-back image's end. A second read hands the same offsets again.
+using ReadbackSink = std::function<void(std::uint64_t offset, const std::uint8_t* data, size_t bytes)>;
+
 class Job {
 public:
     // image: the job's image bytes (block-major pages, main then spare).
@@ -67,11 +72,15 @@ public:
     // Device set-up from the job's [socket.N] tables; Run calls it when not done yet.
     void Prepare();
     JobOutcome Run(const JobProgress& progress = {});
+    // Reads go to sink window by window instead of a whole read-back image
+    // held in memory (Readback() stays empty).
+    void SetReadbackSink(ReadbackSink sink) { m_readbackSink = std::move(sink); }
 
     SimHost& Host() { return *m_host; }
     Board& GetBoard() { return *m_board; }
     NandDevice& Device(int socket) { return m_board->Device(4 - socket); }
     const JobSpec& Spec() const { return m_spec; }
+    // The last read's image when no read-back sink is set.
     const std::vector<std::uint8_t>& Readback() const { return m_readback; }
     const std::string& Console() const { return m_console; }
     // Blocks the image covers (whole windows are built over them).
@@ -81,6 +90,8 @@ private:
     void RunOperation(JobOp op, JobOutcome& out, const JobProgress& progress);
     std::uint32_t RunWindows(JobOp op, const JobProgress& progress);
     void FillWindow(ImagePageInfo& info, size_t bytes);
+    std::uint32_t ReadWindow(ImagePageInfo& info, size_t bytes, std::uint64_t total);
+    void StreamErased(std::uint64_t from, std::uint64_t total);
     void RecordBadBlocks(JobOutcome& out);
     void Finish(JobOutcome& out);
 
@@ -91,6 +102,7 @@ private:
     bool m_prepared = false;
     std::vector<std::uint8_t> m_window;
     std::vector<std::uint8_t> m_readback;
+    ReadbackSink m_readbackSink;
     std::string m_console;
     std::unique_ptr<ModuleSession> m_session;
     TWAlgorithm* m_module = nullptr;

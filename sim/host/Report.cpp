@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace sim {
@@ -115,33 +116,48 @@ bool ReplaceableOutputFolder(const fs::path& dir) {
     return !ec;
 }
 
-void WriteJobOutputs(Job& job, const JobOutcome& out, const fs::path& dir) {
+OutputFolder::OutputFolder(const fs::path& dir) {
     if (!ReplaceableOutputFolder(dir))
         throw std::runtime_error(dir.string() + " holds more than a job's outputs; not replaced");
-    const fs::path target = fs::absolute(dir);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path());
-    const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()));
-    fs::remove_all(tmp);
-    fs::create_directory(tmp);
-    try {
-        WriteFile(tmp / "report.json", [&](std::ostream& os) { os << ReportJson(out).dump(2) << "\n"; });
-        for (int s : job.Spec().sockets)
-            WriteFile(tmp / ("socket-" + std::to_string(s) + ".bin"),
-                      [&](std::ostream& os) { WriteDump(job.Device(s), job.Spec().dump, os); });
-        WriteFile(tmp / "event.log", [&](std::ostream& os) { WriteEventLog(job.Host().EventLog(), os); });
-        WriteFile(tmp / "console.log", [&](std::ostream& os) { os << job.Console(); });
-        if (job.Spec().Has(JobOp::Read))
-            WriteFile(tmp / "readback.bin", [&](std::ostream& os) {
-                const auto& rb = job.Readback();
-                os.write(reinterpret_cast<const char*>(rb.data()), std::streamsize(rb.size()));
-            });
-        fs::remove_all(target);
-        fs::rename(tmp, target);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove_all(tmp, ec);
-        throw;
-    }
+    m_target = fs::absolute(dir);
+    if (m_target.has_parent_path()) fs::create_directories(m_target.parent_path());
+    m_tmp = m_target.parent_path() / ("." + m_target.filename().string() + ".tmp-" + std::to_string(getpid()));
+    fs::remove_all(m_tmp);
+    fs::create_directory(m_tmp);
+}
+
+OutputFolder::~OutputFolder() {
+    std::error_code ec;
+    if (!m_committed) fs::remove_all(m_tmp, ec);
+}
+
+void OutputFolder::Commit() {
+    fs::remove_all(m_target);
+    fs::rename(m_tmp, m_target);
+    m_committed = true;
+}
+
+ReadbackFile::ReadbackFile(Job& job, const OutputFolder& folder)
+    : m_job(job), m_path(folder.File("readback.bin")), m_os(m_path, std::ios::binary | std::ios::trunc) {
+    if (!m_os) throw std::runtime_error(m_path.string() + ": cannot write");
+    m_job.SetReadbackSink([this](std::uint64_t offset, const std::uint8_t* data, size_t bytes) {
+        m_os.seekp(std::streamoff(offset));
+        m_os.write(reinterpret_cast<const char*>(data), std::streamsize(bytes));
+    });
+}
+
+void ReadbackFile::Close() {
+    m_os.close();
+    if (!m_os) throw std::runtime_error(m_path.string() + ": cannot write");
+}
+
+void WriteJobOutputs(Job& job, const JobOutcome& out, const OutputFolder& folder) {
+    WriteFile(folder.File("report.json"), [&](std::ostream& os) { os << ReportJson(out).dump(2) << "\n"; });
+    for (int s : job.Spec().sockets)
+        WriteFile(folder.File("socket-" + std::to_string(s) + ".bin"),
+                  [&](std::ostream& os) { WriteDump(job.Device(s), job.Spec().dump, os); });
+    WriteFile(folder.File("event.log"), [&](std::ostream& os) { WriteEventLog(job.Host().EventLog(), os); });
+    WriteFile(folder.File("console.log"), [&](std::ostream& os) { os << job.Console(); });
 }
 
 int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ostream& out, std::ostream& err) {
@@ -170,9 +186,14 @@ int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ost
     Job job(std::move(spec), std::move(image));
     JobOutcome result;
     try {
+        OutputFolder folder(outDir);
+        std::optional<ReadbackFile> readback;
+        if (job.Spec().Has(JobOp::Read)) readback.emplace(job, folder);
         result = job.Run(progress ? JobProgress(ShowProgress) : JobProgress());
         EndProgressLine();
-        WriteJobOutputs(job, result, outDir);
+        if (readback) readback->Close();
+        WriteJobOutputs(job, result, folder);
+        folder.Commit();
     } catch (const std::exception& e) {
         err << jobFile.string() << ": " << e.what() << "\n";
         return kExitStopped;

@@ -3,6 +3,7 @@
 // folder beside the destination and moved into place whole.
 #pragma once
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -25,9 +26,42 @@ void WriteEventLog(const std::vector<std::string>& lines, std::ostream& os);
 // only folders a job's outputs replace.
 bool ReplaceableOutputFolder(const std::filesystem::path& dir);
 
-// Writes every output of the job under dir, replacing an earlier job's
-// outputs; refuses any other existing dir.
-void WriteJobOutputs(Job& job, const JobOutcome& out, const std::filesystem::path& dir);
+// A job's output folder, made whole before it is seen: the outputs go to a
+// fresh folder beside dir, which replaces dir on Commit and is removed when
+// the folder is dropped uncommitted. Refuses a dir that is not replaceable.
+class OutputFolder {
+public:
+    explicit OutputFolder(const std::filesystem::path& dir);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    std::filesystem::path File(const std::string& name) const { return m_tmp / name; }
+    void Commit();
+
+private:
+    std::filesystem::path m_target, m_tmp;
+    bool m_committed = false;
+};
+
+// Streams the job's reads into the folder's readback.bin as they run (the
+// file is there, empty, when the job reads nothing).
+class ReadbackFile {
+public:
+    ReadbackFile(Job& job, const OutputFolder& folder);
+    ~ReadbackFile() { m_job.SetReadbackSink({}); }
+    ReadbackFile(const ReadbackFile&) = delete;
+    ReadbackFile& operator=(const ReadbackFile&) = delete;
+    // Throws when a write failed.
+    void Close();
+
+private:
+    Job& m_job;
+    std::filesystem::path m_path;
+    std::ofstream m_os;
+};
+
+// Writes the job's outputs but a streamed read-back into the folder.
+void WriteJobOutputs(Job& job, const JobOutcome& out, const OutputFolder& folder);
 
 // Exit statuses of a job run.
 inline constexpr int kExitPass = 0, kExitSocketFailed = 1, kExitStopped = 2;

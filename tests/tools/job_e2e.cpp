@@ -4,6 +4,7 @@
 // dumps loaded into a later job, and what a job run leaves on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <set>
@@ -363,6 +364,69 @@ TEST(JobSockets, UnusedSocketsAreLeftAlone) {
     EXPECT_EQ(job.Device(4).Counters().BusCycles(), 0u);
 }
 
+// A read handed on window by window gives the bytes a read-back held in
+// memory holds, however the read ends.
+struct ReadBack {
+    std::vector<std::uint8_t> bytes;
+    JobOutcome out;
+};
+
+ReadBack RunRead(const JobSpec& spec, const std::vector<std::uint8_t>& image, bool streamed, std::uint64_t eventAt) {
+    Job job(spec, image);
+    ReadBack rb;
+    if (streamed) {
+        job.SetReadbackSink([&](std::uint64_t offset, const std::uint8_t* data, size_t n) {
+            if (rb.bytes.size() < offset + n) rb.bytes.resize(size_t(offset + n));
+            std::copy_n(data, n, rb.bytes.begin() + std::ptrdiff_t(offset));
+        });
+    }
+    job.Host().SetEventAfterPolls(eventAt);
+    rb.out = job.Run();
+    if (!streamed) rb.bytes = job.Readback();
+    return rb;
+}
+
+TEST(JobReadback, StreamedReadHoldsWhatTheHeldImageHolds) {
+    const auto image = MakeImage(kImageBlocks);
+    const JobSpec once = WithBadBlocks(Spec(kSkip, {JobOp::Erase, JobOp::Program, JobOp::Read}));
+    // The polls before and after the read, to stop it in its middle.
+    std::uint64_t readStart = 0, end = 0;
+    {
+        Job job(once, image);
+        job.Run([&](JobOp op, std::uint32_t done, std::uint32_t) {
+            if (op == JobOp::Read && done == 0) readStart = job.Host().SysEvtPolls();
+        });
+        end = job.Host().SysEvtPolls();
+    }
+    ASSERT_LT(readStart + 2, end);
+    JobSpec twice = once;
+    twice.operations.push_back(JobOp::Read);
+    const struct {
+        const char* name;
+        JobSpec spec;
+        std::uint64_t eventAt;
+        bool passes;
+    } cases[] = {
+        {"whole", once, 0, true},
+        {"stopped in its middle", once, (readStart + end) / 2, false},
+        {"stopped at its start", once, readStart + 1, false},
+        {"read twice", twice, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadBack held = RunRead(c.spec, image, false, c.eventAt);
+        const ReadBack streamed = RunRead(c.spec, image, true, c.eventAt);
+        ASSERT_FALSE(streamed.out.hostError) << streamed.out.hostError->what();
+        EXPECT_EQ(streamed.out.AllPassed(), c.passes);
+        EXPECT_EQ(held.out.operations.back().result, streamed.out.operations.back().result);
+        EXPECT_EQ(held.bytes.size(), image.size());
+        EXPECT_TRUE(streamed.bytes == held.bytes);
+        if (c.passes) {
+            EXPECT_TRUE(streamed.bytes == image);
+        }
+    }
+}
+
 // Job files, outputs on disk and exit statuses.
 class JobRunTest : public ::testing::Test {
 protected:
@@ -497,6 +561,35 @@ TEST_F(JobRunTest, ExitStatusesAndHostErrorInTheReport) {
     const nlohmann::json r = Report("noscheme");
     ASSERT_TRUE(r["host_error"].is_object());
     for (const char* k : {"code", "file", "line", "message"}) EXPECT_TRUE(r["host_error"].contains(k)) << k;
+}
+
+// Outputs appear whole: nothing until Commit, nothing at all without it.
+TEST_F(JobRunTest, OutputFolderAppearsOnlyWhenCommitted) {
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = entries();
+    {
+        sim::OutputFolder folder(dir / "out");
+        std::ofstream(folder.File("report.json")) << "{}";
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+    EXPECT_EQ(entries(), before);  // dropped uncommitted: no temporary left
+    for (const char* text : {"first", "second"}) {
+        sim::OutputFolder folder(dir / "out");
+        std::ofstream(folder.File("event.log")) << text;
+        folder.Commit();
+    }
+    std::ostringstream log;
+    log << std::ifstream(dir / "out" / "event.log").rdbuf();
+    EXPECT_EQ(log.str(), "second");  // an earlier job's outputs replaced
+    fs::create_directories(dir / "other");
+    std::ofstream(dir / "other" / "notes.txt") << "keep";
+    EXPECT_THROW(sim::OutputFolder(dir / "other"), std::runtime_error);
+    EXPECT_TRUE(fs::exists(dir / "other" / "notes.txt"));
 }
 
 TEST_F(JobRunTest, BadInputWritesNothing) {
