@@ -54,28 +54,32 @@ static void FetchSocketRegs(FlashProgAPI* api, u32 regs[4], u32* enable) {
     *enable = api->RegAddrGet(HW_REG_SKT_ADDR_EN);
 }
 
+// Loads each socket's register with its word w (0 for a socket without data),
+// runs one gang cycle with every socket's register enabled, then puts the
+// enable back and clears the registers; answers what the cycle answered.
+template <class Cycle>
+static u16 WithSocketWords(const u32 regs[4], u32 enableAddr, u8* const* data, u32 w, bool byteBus, Cycle cycle) {
+    for (int k = 0; k < 4; ++k) port::Write16(regs[k], data[k] ? WordOf(data[k], w, byteBus) : 0);
+    const u16 enable = port::Read16(enableAddr);
+    port::Write16(enableAddr, 0xFFFF);
+    const u16 result = cycle();
+    port::Write16(enableAddr, enable);
+    for (int k = 0; k < 4; ++k) port::Write16(regs[k], 0);
+    return result;
+}
+
 void StdNand::PerSocketDataCycle(u8* const* data, u32 w) {
     FetchSocketRegs(m_flash_api_p, m_SktRegAddr, &m_SktEnableAddr);
-    const bool byteBus = m_DataWidth == 8;
-    for (int k = 0; k < 4; ++k) port::Write16(m_SktRegAddr[k], data[k] ? WordOf(data[k], w, byteBus) : 0);
-    const u16 enable = port::Read16(m_SktEnableAddr);
-    port::Write16(m_SktEnableAddr, 0xFFFF);
-    port::Write16(m_nand_api_p->DataPortAddr(), 0);
-    port::Write16(m_SktEnableAddr, enable);
-    for (int k = 0; k < 4; ++k) port::Write16(m_SktRegAddr[k], 0);
+    WithSocketWords(m_SktRegAddr, m_SktEnableAddr, data, w, m_DataWidth == 8, [this] {
+        port::Write16(m_nand_api_p->DataPortAddr(), 0);
+        return u16{0};
+    });
 }
 
 u16 StdNand::PerSocketCompareRead(u8* const* data, u32 w) {
     FetchSocketRegs(m_flash_api_p, m_SktRegAddr, &m_SktEnableAddr);
-    const bool byteBus = m_DataWidth == 8;
-    for (int k = 0; k < 4; ++k) port::Write16(m_SktRegAddr[k], data[k] ? WordOf(data[k], w, byteBus) : 0);
     // With the enable set, one gang read compares each socket with its own register.
-    const u16 enable = port::Read16(m_SktEnableAddr);
-    port::Write16(m_SktEnableAddr, 0xFFFF);
-    const u16 mask = GangRead();
-    port::Write16(m_SktEnableAddr, enable);
-    for (int k = 0; k < 4; ++k) port::Write16(m_SktRegAddr[k], 0);
-    return mask;
+    return WithSocketWords(m_SktRegAddr, m_SktEnableAddr, data, w, m_DataWidth == 8, [this] { return GangRead(); });
 }
 
 u32 StdNand::BitErrorCounts() {
