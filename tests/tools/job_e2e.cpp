@@ -583,9 +583,7 @@ TEST_F(JobRunTest, OutputFolderAppearsOnlyWhenCommitted) {
         std::ofstream(folder.File("event.log")) << text;
         folder.Commit();
     }
-    std::ostringstream log;
-    log << std::ifstream(dir / "out" / "event.log").rdbuf();
-    EXPECT_EQ(log.str(), "second");  // an earlier job's outputs replaced
+    EXPECT_EQ(FileText(dir / "out" / "event.log"), "second");  // an earlier job's outputs replaced
     fs::create_directories(dir / "other");
     std::ofstream(dir / "other" / "notes.txt") << "keep";
     EXPECT_THROW(sim::OutputFolder(dir / "other"), std::runtime_error);
