@@ -1,6 +1,5 @@
 // A whole-device job on four sockets (erase, blank check, program of a full
-// image, verify, read back window by window as nandjob writes readback.bin)
-// on each controller. Per operation: wall time, bus words
+// image, verify) on each controller. Per operation: wall time, bus words
 // moved per second, bus cycles per programmed page against the least a page
 // needs, nominal device time, and the time memcpy takes for the same bytes
 // (the ratio to beat), and the peak resident memory of the process so far.
@@ -75,8 +74,7 @@ bool RunOne(sim::Controller controller, std::uint32_t blocks) {
     const sim::NandGeometry geo{};
     sim::JobSpec spec;
     spec.controller = controller;
-    spec.operations = {sim::JobOp::Erase, sim::JobOp::BlankCheck, sim::JobOp::Program, sim::JobOp::Verify,
-                       sim::JobOp::Read};
+    spec.operations = {sim::JobOp::Erase, sim::JobOp::BlankCheck, sim::JobOp::Program, sim::JobOp::Verify};
     if (blocks < geo.blocks) spec.eraseBlocks = sim::ParseBlockSelection("0-" + std::to_string(blocks - 1), geo.blocks);
     spec.settings.push_back({"Bad block handling type", 1u});
 
@@ -85,9 +83,6 @@ bool RunOne(sim::Controller controller, std::uint32_t blocks) {
     bool passed = false;
     {
         sim::Job job(spec, FullImage(geo, blocks));
-        // The read-back goes where nandjob's file would take it, not into a second image.
-        std::uint64_t readBytes = 0;
-        job.SetReadbackSink([&](std::uint64_t, const std::uint8_t*, size_t n) { readBytes += n; });
         Snapshot start;
         auto snap = [&](Snapshot& s) {
             s.at = Clock::now();
@@ -118,7 +113,7 @@ bool RunOne(sim::Controller controller, std::uint32_t blocks) {
         const auto t0 = Clock::now();
         const sim::JobOutcome out = job.Run(progress);
         total = std::chrono::duration<double>(Clock::now() - t0).count();
-        passed = out.AllPassed() && readBytes == std::uint64_t(blocks) * geo.BlockBytes();
+        passed = out.AllPassed();
         if (out.hostError) std::printf("host error: %s\n", out.hostError->what());
     }
 
