@@ -4,6 +4,7 @@
 #include "HostBuffer.h"
 #include "LM_Phapi.h"
 #include "BadBlockMgr.h"
+#include "byte_order.h"
 #include "console.h"
 #include "port.h"
 #include "stdnand.h"
@@ -49,10 +50,11 @@ void StdNand::ScanTable() {
         b3(m_flash_api_p, bytes);
     if (!b0 || !b1 || !b2 || !b3) Throw(ERR_RUNTIME, __LINE__, "No enough memory allocated\n");
     u16* bufs[4] = {b0.as<u16>(), b1.as<u16>(), b2.as<u16>(), b3.as<u16>()};
+    u8* bytesOf[4] = {b0.as<u8>(), b1.as<u8>(), b2.as<u8>(), b3.as<u8>()};
     const u32 limit = m_PagesPerBlock * m_DevBlocks;
     for (u32 n = 0; n < m_bb_mgr_p->BB_TableGetNumPages() && n < limit; ++n) {
         int block = 0, page = 0;
-        m_bb_mgr_p->BB_TableQueryPage(static_cast<int>(n), block, page);
+        if (!m_bb_mgr_p->BB_TableQueryPage(static_cast<int>(n), block, page)) break;
         u32 dieBlocks[4], dieIdx[4];
         BlockNumTranslate(static_cast<u32>(block), nullptr, dieBlocks, dieIdx);
         SwitchToDie(dieIdx[0], nullptr);
@@ -64,7 +66,8 @@ void StdNand::ScanTable() {
         for (u32 w = 0; w < m_PageSize; ++w) {
             m_nand_api_p->SetDataPins(0xFFFF, true);
             GangRead();
-            for (int i = 0; i < 4; ++i) bufs[i][w] = port::Read16(m_DutDataReg[i]);
+            // Held as the target's memory holds a word: big-endian bytes.
+            for (int i = 0; i < 4; ++i) store_be16(bytesOf[i] + 2 * w, port::Read16(m_DutDataReg[i]));
         }
         if (!m_bb_mgr_p->BB_TableAnalyzeResult(static_cast<int>(n), bufs)) break;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BBMgr_Skip.h"
+#include "byte_order.h"
 #include "EngineRig.h"
 
 namespace testscheme {
@@ -25,9 +26,11 @@ struct Config {
     std::vector<u32> checkPages;
     int stopBlock = -1;
     u8 stopMask = 0;
-    // TABLE: {block, page} of each table page; the analysis of entry stopEntry answers 0.
+    // TABLE: {block, page} of each table page; the analysis of entry stopEntry
+    // answers 0; the query of entry queryStopEntry answers 0 (the table ends there).
     std::vector<std::pair<int, int>> tablePages;
     int stopEntry = -1;
+    int queryStopEntry = -1;
     std::vector<u16> markTable;  // non-empty: HasSpecialBBmark, this table (ended by 15)
     // New bad blocks (GetBlocksToMarkBad).
     int markAnswer = 2;
@@ -48,7 +51,8 @@ struct Record {
     u32 translations = 0;
     std::vector<std::pair<u32, u32>> checkQueries;  // {block, n}
     std::vector<int> tableQueries;                  // n
-    std::vector<std::array<std::vector<u16>, 4>> tableData;
+    std::vector<std::array<std::vector<u16>, 4>> tableData;   // bus words, read big-endian
+    std::vector<std::array<std::vector<u8>, 4>> tableBytes;   // as BBTable_Flexmemcpy copies them
     std::map<u32, u8> pageCheckHits;  // block -> DUT mask of differing words
     std::vector<u32> dataBlocks;      // blocks of PageDataGet, each new one once in a row
     int cleanUps = 0;
@@ -110,12 +114,20 @@ public:
         g_rec.tableQueries.push_back(n);
         blk = g_test.tablePages[static_cast<size_t>(n)].first;
         page = g_test.tablePages[static_cast<size_t>(n)].second;
-        return 0;
+        return n == g_test.queryStopEntry ? 0 : 1;
     }
     u32 BB_TableAnalyzeResult(int n, u16** data) override {
+        const u32 words = m_mainarea_sz + m_spare_sz;
         std::array<std::vector<u16>, 4> copy;
-        for (int i = 0; i < 4; ++i) copy[i].assign(data[i], data[i] + m_mainarea_sz + m_spare_sz);
+        std::array<std::vector<u8>, 4> bytes;
+        for (int i = 0; i < 4; ++i) {
+            const u8* raw = reinterpret_cast<const u8*>(data[i]);
+            for (u32 w = 0; w < words; ++w) copy[i].push_back(load_be16(raw + 2 * w));
+            bytes[i].resize(m_page_sz_bytes);
+            BBTable_Flexmemcpy(bytes[i].data(), raw, 0, 0);
+        }
         g_rec.tableData.push_back(std::move(copy));
+        g_rec.tableBytes.push_back(std::move(bytes));
         return n == g_test.stopEntry ? 0 : 1;
     }
     // PAGECHECK: the blocks the checks found; TABLE: word 0 of the first table

@@ -105,6 +105,38 @@ TEST_F(ScanStyles, TableReadsWholePagesOfEverySocketUntilTheSchemeIsDone) {
     EXPECT_TRUE(r.host.DutFails().empty());
 }
 
+TEST_F(ScanStyles, TableEndsAtTheFirstPageTheSchemeDoesNotName) {
+    Detect(BBMARK_TABLE);
+    g_test.tablePages = {{50, 0}, {51, 0}, {52, 0}};
+    g_test.queryStopEntry = 1;
+    r.StartPowered();
+    EXPECT_EQ(g_rec.tableQueries, (std::vector<int>{0, 1}));
+    EXPECT_EQ(g_rec.tableData.size(), 1u);  // entry 1 is neither read nor analysed
+    EXPECT_TRUE(r.host.DutFails().empty());
+}
+
+// A table page reaches the scheme as the device holds it: copied with
+// BBTable_Flexmemcpy it gives the device's bytes in order, on either bus width.
+class TableBytes : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TableBytes, FlexmemcpyGivesTheDevicesBytesInOrder) {
+    rig::EngineRig r(GetParam() ? rig::Small16() : rig::Small8());
+    testscheme::Select(r);
+    g_test.style = BBMARK_TABLE;
+    r.host.SetSetting("bad block detection", 1);
+    g_test.tablePages = {{40, 3}};
+    std::vector<u8> raw(r.PageBytes());
+    for (u32 k = 0; k < raw.size(); ++k) raw[k] = static_cast<u8>(3 * k + 1);
+    for (int i = 0; i < 4; ++i) r.Device(i).WritePageRaw(40, 3, raw.data());
+    r.StartPowered();
+    ASSERT_EQ(g_rec.tableBytes.size(), 1u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_rec.tableBytes[0][i], raw) << "DUT " << i;
+    EXPECT_TRUE(r.DevicesClean());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, TableBytes, ::testing::Values(false, true),
+                         [](const auto& p) { return std::string(p.param ? "Bits16" : "Bits8"); });
+
 TEST_F(ScanStyles, SchemeWithoutAnAnswerRejectsEverySocketAtDetectionOne) {
     Detect(BBMARK_PAGECHECK, 1);
     g_test.checkPages = {0};
