@@ -23,11 +23,5 @@ u32 BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 void BBMgr_Skip::BlockNumTranslate(u32 log, u32 phys[4]) { BlockNumTranslate(log, phys, 0); }
 
 void BBMgr_Skip::BlockNumTranslate(u32 log, u32 phys[4], u32 start) {
-    bool beyond = false;
-    for (int i = 0; i < 4; ++i) {
-        const u64 p = SkipTranslate(i, log, start);
-        phys[i] = u32(p);
-        beyond |= p >= m_dev_blocks;
-    }
-    if (beyond) m_api_p->ErrorThrow(ERR_PAGE_RANGE, __LINE__, kFile, nullptr);
+    SkipTranslateAll(log, phys, start, __LINE__, kFile);
 }

@@ -229,6 +229,16 @@ u64 BadBlockMgr::SkipTranslate(int dut, u32 log, u32 start) const {
     }
 }
 
+void BadBlockMgr::SkipTranslateAll(u32 log, u32 phys[4], u32 start, u16 line, const char* file) {
+    bool beyond = false;
+    for (int i = 0; i < 4; ++i) {
+        const u64 p = SkipTranslate(i, log, start);
+        phys[i] = u32(p);
+        beyond |= p >= m_dev_blocks;
+    }
+    if (beyond) m_api_p->ErrorThrow(ERR_PAGE_RANGE, line, file, nullptr);
+}
+
 void BadBlockMgr::BlockNumTranslate_Skip(u32 log, u32 phys[4], u32 start) {
     u8 active = 0;
     bool active_known = false;

@@ -149,6 +149,10 @@ protected:
     // Skip translation of one DUT index over its listed bad blocks (64-bit so
     // that a result past the last block cannot wrap).
     u64 SkipTranslate(int dut, u32 log, u32 start) const;
+    // The plain skip from start on all four DUT indexes, in use or not; a
+    // result at or past the last block is error 40 with the caller's line and
+    // unit, after all four are filled.
+    void SkipTranslateAll(u32 log, u32 phys[4], u32 start, u16 line, const char* file);
     // Error 553 "Missing parameter: <name>" through api.
     static void MissingParameter(FlashProgAPI* api, const char* name, u16 line, const char* file);
 

@@ -25,7 +25,6 @@ struct NandGeometry {
     std::uint32_t busWidth = 16;      // bits: 8 or 16
     std::uint16_t id1 = 0x00EC;       // first ID word
     std::uint16_t id2 = 0x00BC;       // second ID word
-    std::uint32_t markWordOffset = 0; // spare word carrying the factory bad block mark
     std::uint32_t PageWords() const { return mainWords + spareWords; }
     std::uint32_t WordBytes() const { return busWidth / 8; }
     std::uint32_t PageBytes() const { return PageWords() * WordBytes(); }
@@ -47,7 +46,7 @@ struct NandCounters {
 };
 
 struct NandFaults {
-    std::set<std::uint32_t> factoryBad;                              // marked at their mark word, pages 0 and 1
+    std::set<std::uint32_t> factoryBad;                              // every spare word of pages 0 and 1 is 0
     std::set<std::pair<std::uint32_t, std::uint32_t>> programFail;   // {block, page}
     std::set<std::uint32_t> eraseFail;
     // {block, page} -> number of bits flipped on every read of that page (lowest bits of word 0 on).

@@ -77,12 +77,13 @@ void NandDevice::SwapUnits(std::uint16_t* p) const {
 }
 
 void NandDevice::ApplyFactoryMarks() {
+    // As devices ship them: every spare word of pages 0 and 1 is 0, so a mark
+    // read at any spare word, or an AND over several, finds the block.
     for (std::uint32_t block : m_faults.factoryBad) {
         if (block >= m_geo.blocks) continue;
         for (std::uint32_t page = 0; page < 2 && page < m_geo.pagesPerBlock; ++page) {
-            const std::uint32_t unit = m_geo.mainWords + m_geo.markWordOffset;
-            if (unit >= m_units) continue;
-            PageData(block, page)[unit] = 0x0000;
+            std::uint16_t* units = PageData(block, page);
+            std::fill(units + m_geo.mainWords, units + m_units, std::uint16_t{0});
         }
     }
 }

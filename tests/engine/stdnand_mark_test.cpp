@@ -124,8 +124,8 @@ TEST_P(MarkerPages, EveryPageOfAnInitialBadBlockGetsFourZeroBytesInTheSpareArea)
         for (u32 p = 0; p < pages; ++p) {
             std::vector<u8> expect(r.PageBytes(), 0xFF);
             for (u32 q = 0; q < 4; ++q) expect[c.markerAt + 16 * q] = 0x00;
-            if (p < 2)  // the factory mark word
-                std::fill_n(expect.begin() + mainBytes, r.spec.geometry.WordBytes(), 0x00);
+            if (p < 2)  // the factory marks: the whole spare area
+                std::fill(expect.begin() + mainBytes, expect.end(), 0x00);
             ASSERT_EQ(r.ReadPage(dut, block, p), expect) << "dut " << dut << " block " << block << " page " << p;
         }
         EXPECT_EQ(std::count_if(r.Device(dut).BadBlockWrites().begin(), r.Device(dut).BadBlockWrites().end(),

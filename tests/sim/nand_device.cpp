@@ -2,6 +2,7 @@
 // power, byte swap, save and load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -152,15 +153,24 @@ TEST_F(Device, FactoryBadBlocksCarryMarksAndWritesToThemAreReported) {
     EXPECT_EQ(dev.BadBlockWrites()[1], std::make_pair(5u, NandDevice::kErasePage));
 }
 
-TEST_F(Device, MarkWordOffsetMovesTheMark) {
-    sim::NandGeometry g = Small();
-    g.markWordOffset = 3;
-    NandDevice d(g);
-    d.Faults().factoryBad = {2};
-    d.ApplyFactoryMarks();
-    const auto page = d.ReadPageRaw(2, 1);
-    EXPECT_EQ(load_be16(&page[2 * (512 + 3)]), 0x0000);
-    EXPECT_EQ(load_be16(&page[2 * 512]), 0xFFFF);
+TEST_F(Device, FactoryMarksZeroEverySpareWordOfPagesZeroAndOne) {
+    for (std::uint32_t width : {16u, 8u}) {
+        sim::NandGeometry g = Small();
+        g.busWidth = width;
+        NandDevice d(g);
+        d.Faults().factoryBad = {2};
+        d.ApplyFactoryMarks();
+        const std::size_t mainBytes = std::size_t(g.mainWords) * g.WordBytes();
+        for (std::uint32_t page : {0u, 1u}) {
+            const auto raw = d.ReadPageRaw(2, page);
+            EXPECT_TRUE(std::all_of(raw.begin(), raw.begin() + mainBytes, [](std::uint8_t b) { return b == 0xFF; }))
+                << width << "-bit page " << page << " main area";
+            EXPECT_TRUE(std::all_of(raw.begin() + mainBytes, raw.end(), [](std::uint8_t b) { return b == 0x00; }))
+                << width << "-bit page " << page << " spare area";
+        }
+        const auto page2 = d.ReadPageRaw(2, 2);
+        EXPECT_TRUE(std::all_of(page2.begin(), page2.end(), [](std::uint8_t b) { return b == 0xFF; })) << width;
+    }
 }
 
 TEST_F(Device, BitErrorsAndStuckBitsOnEveryRead) {

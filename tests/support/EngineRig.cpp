@@ -64,7 +64,6 @@ DeviceSpec BaseSpec(u32 blocks, u32 pages, u32 mainWords, u32 spareWords, u8 wid
     g.busWidth = width;
     g.id1 = d.IdCode1;
     g.id2 = d.IdCode2;
-    g.markWordOffset = 0;
     return s;
 }
 
@@ -83,7 +82,6 @@ DeviceSpec Small16() { return SmallPage(256, 8, 16); }
 DeviceSpec Small8() {
     DeviceSpec s = SmallPage(512, 16, 8);
     s.parms.BBMarkCfg = 0;  // the engine's 8-bit default: spare byte 5
-    s.geometry.markWordOffset = 5;
     return s;
 }
 
