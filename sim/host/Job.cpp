@@ -194,10 +194,20 @@ void Job::RunOperation(JobOp op, JobOutcome& out, const JobProgress& progress) {
     if (progress && !windowed) progress(op, 1, 1);
 }
 
+bool Job::AnyProgramBlockSelected(std::uint32_t first, std::uint32_t count) const {
+    for (std::uint32_t b = first; b < first + count; ++b)
+        if (m_host->Selected(SECTOR_LIST_PROGRAM, b)) return true;
+    return false;
+}
+
 std::uint32_t Job::RunWindows(JobOp op, const JobProgress& progress) {
     const std::uint64_t blockBytes = m_geo.BlockBytes();
+    // Program and verify cover the device's whole image area, erased past the
+    // image file, so a scheme's structure beyond the image (a header near the
+    // device's end, say) is written and checked too. A read covers the image.
     // Even an empty image gets one window: the first program runs the one-time writes.
-    const std::uint32_t blocks = std::max<std::uint32_t>(ImageBlocks(), 1);
+    const bool wholeDevice = op != JobOp::Read;
+    const std::uint32_t blocks = std::max<std::uint32_t>(wholeDevice ? std::max(ImageBlocks(), m_geo.blocks) : ImageBlocks(), 1);
     const std::uint32_t windows = (blocks + m_spec.windowBlocks - 1) / m_spec.windowBlocks;
     const std::uint64_t total = blocks * blockBytes;
     if (op == JobOp::Read && !m_readbackSink) m_readback.assign(size_t(total), 0xFF);
@@ -208,6 +218,11 @@ std::uint32_t Job::RunWindows(JobOp op, const JobProgress& progress) {
         info.numBlocks = std::min(m_spec.windowBlocks, blocks - info.firstBlock);
         info.imgOffset = u32(info.firstBlock * blockBytes);
         const size_t bytes = size_t(info.numBlocks * blockBytes);
+        // A later window without a selected block has nothing to program or verify.
+        if (wholeDevice && w > 0 && !AnyProgramBlockSelected(info.firstBlock, info.numBlocks)) {
+            if (progress) progress(op, w + 1, windows);
+            continue;
+        }
         u32 r = 0;
         if (op == JobOp::Read) {
             r = ReadWindow(info, bytes, total);

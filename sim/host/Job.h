@@ -89,6 +89,7 @@ public:
 private:
     void RunOperation(JobOp op, JobOutcome& out, const JobProgress& progress);
     std::uint32_t RunWindows(JobOp op, const JobProgress& progress);
+    bool AnyProgramBlockSelected(std::uint32_t first, std::uint32_t count) const;
     void FillWindow(ImagePageInfo& info, size_t bytes);
     std::uint32_t ReadWindow(ImagePageInfo& info, size_t bytes, std::uint64_t total);
     void StreamErased(std::uint64_t from, std::uint64_t total);
