@@ -100,16 +100,20 @@ u32 StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
     m_nand_api_p->SM_SetSwitchMask();
     bool second = false;
     u32 r = 0;
-    u32 next = 0;  // one past the last page handled
-    // The compare of one page runs while the next page is loaded; its result is taken then.
-    auto collect = [&](u32 page, u32 reportPage) -> u32 {
+    // The compare of one page runs while the next page is loaded; its result is
+    // taken then, once, and reported at that page's own address (the result
+    // register keeps its value until the next compare).
+    int pending = -1;
+    auto collect = [&]() -> u32 {
+        if (pending < 0) return 0;
+        const u32 page = static_cast<u32>(pending);
+        pending = -1;
         const u8 res = m_nand_api_p->SM_VerData_GetResult();
         if (!res) return 0;
         const u32 m = ProcessVerifyBitFail(block, page, res);
         if (!m) return 0;
         port::dbgprintf("Verify fail, blk %d, page %d\n", block, page);
-        return MisCompare(VERIFY, DutMaskOfResult(m), DeviceAddrCompute(block, reportPage), CompareReadBack()) ? 0
-                                                                                                              : 11;
+        return MisCompare(VERIFY, DutMaskOfResult(m), DeviceAddrCompute(block, page), CompareReadBack()) ? 0 : 11;
     };
     for (u32 p = 0; p < pages && r == 0; ++p) {
         StdNandPage pg;
@@ -120,17 +124,17 @@ u32 StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
         GenerateDevAddr(dieBlocks, p, cycles);
         m_nand_api_p->SM_SetNandAddr(cycles, second);
         if (pg.mode == DATA_MODE_IMAGE) m_nand_api_p->CopyData2BRAM(pg.data[0], second, pg.words * WordBytes());
-        if ((r = collect(p, p)) != 0) break;
+        if ((r = collect()) != 0) break;
         if (pg.mode == DATA_MODE_IMAGE) {
             m_nand_api_p->SM_DataCompareBuff8(words, second, true);
+            pending = static_cast<int>(p);
         } else {
             m_nand_api_p->SM_ResetSwitchMask();
             r = PageReadSetup(block, dieBlocks, p, true) ? 2 : PageVerifySet(block, p, pg.data, words);
             m_nand_api_p->SM_SetSwitchMask();
         }
         second = !second;
-        next = p + 1;
     }
-    if (r == 0) r = collect(next, next ? next - 1 : 0);
+    if (r == 0) r = collect();
     return r;
 }

@@ -46,7 +46,7 @@ TEST_P(VerifyRead, BitErrorAllowanceOfTwo) {
         EXPECT_EQ(r->engine->Verify(w), 0u);
         EXPECT_EQ(r->host.DutFails().size(), c.fails ? 1u : 0u) << c.bits;
         if (c.fails) {
-            EXPECT_TRUE(PageEngine() ? LogHas("Verify blk 0 page 4 - fail Skt4 (3 bit-errors)")
+            EXPECT_TRUE(PageEngine() ? LogHas("Verify blk 0 page 3 - fail Skt4 (3 bit-errors)")
                                      : LogHas("Dut#0 found ErrorBits#3 till byte#"));
         }
     }
@@ -84,6 +84,24 @@ TEST_P(VerifyRead, PerSocketBuffersVerifyEachSocket) {
     EXPECT_EQ(r->engine->Verify(w), 0u);
     // Word 0 of page 6 differs on DUT index 3 only.
     EXPECT_TRUE(HasFail(VERIFY, 0x8, 6u));
+}
+
+// One report per differing page at its own address, wherever in a block it
+// lies: the last page of a block, and a page inside the next one.
+TEST_P(VerifyRead, EachDifferingPageIsReportedOnceAtItsOwnAddress) {
+    Make();
+    ImagePageInfo w = Programmed(3);
+    const u32 last = r->spec.geometry.pagesPerBlock - 1;
+    r->Device(1).Faults().bitErrors = {{{0, last}, 1}};
+    r->Device(2).Faults().bitErrors = {{{1, 3}, 1}};
+    EXPECT_EQ(r->engine->Verify(w), 0u);
+    const std::vector<sim::DutFailRecord> expected = {{VERIFY, 0x2, last, 0}, {VERIFY, 0x4, (1u << 12) | 3, 0}};
+    ASSERT_EQ(r->host.DutFails().size(), expected.size());
+    for (size_t n = 0; n < expected.size(); ++n) {
+        EXPECT_EQ(r->host.DutFails()[n].op, expected[n].op) << n;
+        EXPECT_EQ(r->host.DutFails()[n].mask, expected[n].mask) << n;
+        EXPECT_EQ(r->host.DutFails()[n].address, expected[n].address) << n;
+    }
 }
 
 TEST_P(VerifyRead, EverySocketDifferingEndsWithEleven) {
