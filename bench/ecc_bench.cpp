@@ -1,14 +1,19 @@
-// Hamming ECC of one 512-byte sector: time per sector.
+// Sector codes: time per sector (Hamming of 512 bytes, the BCH codes of their
+// 520- and 524-byte sectors), beside a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstring>
 #include <random>
 
 #include "BadBlockMgr.h"
+#include "codes/BchEncoder.h"
+#include "codes/ECC_Skip_iMX51_8BYTE.h"
 
 namespace {
-std::array<u8, 512> RandomSector() {
-    std::array<u8, 512> s;
+template <size_t N = 512>
+std::array<u8, N> RandomSector() {
+    std::array<u8, N> s;
     std::mt19937 rng(7);
     for (auto& b : s) b = u8(rng());
     return s;
@@ -35,6 +40,50 @@ void BM_MakeEcc512(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 512);
 }
 BENCHMARK(BM_MakeEcc512);
+
+void BM_PlainCopy(benchmark::State& state) {
+    const auto sector = RandomSector<524>();
+    std::array<u8, 524> copy;
+    const size_t bytes = size_t(state.range(0));
+    for (auto _ : state) {
+        std::memcpy(copy.data(), sector.data(), bytes);
+        benchmark::DoNotOptimize(copy);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_PlainCopy)->Arg(512)->Arg(520)->Arg(524);
+
+// 52 parity bits (t = 4), 520 bytes in.
+void BM_Bch8ByteIMX51(benchmark::State& state) {
+    const auto sector = RandomSector<kIMX51SectorBytes>();
+    std::array<u8, kIMX51EccBytes> ecc;
+    for (auto _ : state) {
+        ECC_Skip_iMX51_8BYTE(sector.data(), ecc.data());
+        benchmark::DoNotOptimize(ecc);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kIMX51SectorBytes);
+}
+BENCHMARK(BM_Bch8ByteIMX51);
+
+// 104 parity bits (t = 8), 524 bytes in, in the 14-byte form.
+void BM_Bch14Byte(benchmark::State& state) {
+    static const BchEncoder code(
+        BchGenerator::FromDigits(
+            "110001001101111100100011101000111000001011100001110010000011000011011110000001110010100010011111101010001"),
+        {BchByteOrder::SwappedPairs, BchBitOrder::MsbFirst, true},
+        {14, true, true, false, BchBitOrder::MsbFirst, true});
+    const auto sector = RandomSector<524>();
+    std::array<u8, 14> ecc;
+    for (auto _ : state) {
+        code.Encode(sector.data(), sector.size(), ecc.data());
+        benchmark::DoNotOptimize(ecc);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 524);
+}
+BENCHMARK(BM_Bch14Byte);
 }  // namespace
 
 BENCHMARK_MAIN();
