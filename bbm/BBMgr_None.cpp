@@ -8,7 +8,6 @@ namespace {
 constexpr SchemeInfo kSchemeInfo{"None", 0x00, "..\\BBMgr_None.cpp"};
 constexpr const char* kFile = "BBMgr_None";
 // "Bad Block Marker Offset" 1 moves the mark of 2048-word pages to word 48.
-constexpr u32 kMarkerOffsetMainWords = 2048;
 constexpr u32 kMarkerOffset = 48;
 }  // namespace
 
@@ -19,13 +18,7 @@ BBMgr_None::BBMgr_None(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 bl
                        u32 die_img_end, u32 dev_user_max, u32 bb_mark_offset)
     : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width, die_start,
                   die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset) {
-    u32 offset_setting = 0;
-    if (m_api_p->SFValueGet("Bad Block Marker Offset", &offset_setting) && offset_setting == 1) {
-        if (m_page_size != kMarkerOffsetMainWords)
-            m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, kFile, "Invalid setting for \"BB Marker Offset\"");
-        else
-            m_bb_mark_offset = kMarkerOffset;
-    }
+    MarkerOffsetSettingApply(kMarkerOffset, __LINE__, kFile);
 }
 
 BBMgr_None::~BBMgr_None() { port::dbgprintf("BBMgr_None: dtor\n"); }

@@ -11,12 +11,7 @@ BB_REGISTER_SCHEME(BBMgr_Skip, kSchemeInfo)
 
 BBMgr_Skip::~BBMgr_Skip() { port::dbgprintf("BBMgr_Skip: dtor\n"); }
 
-u32 BBMgr_Skip::NumBlocksProgGet() {
-    // More allowed bad blocks than device blocks leaves no logical block
-    // rather than wrapping round to a huge count.
-    const u32 usable = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    return m_img_blocks < usable ? m_img_blocks : usable;
-}
+u32 BBMgr_Skip::NumBlocksProgGet() { return SkipBlocksProgGet(); }
 
 u32 BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 

@@ -239,6 +239,30 @@ void BadBlockMgr::SkipTranslateAll(u32 log, u32 phys[4], u32 start, u16 line, co
     if (beyond) m_api_p->ErrorThrow(ERR_PAGE_RANGE, line, file, nullptr);
 }
 
+u32 BadBlockMgr::SkipBlocksProgGet() const {
+    const u32 usable = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
+    return m_img_blocks < usable ? m_img_blocks : usable;
+}
+
+void BadBlockMgr::MarkerOffsetSettingApply(u32 offset, u16 line, const char* file) {
+    constexpr u32 kMainWords = 2048;
+    u32 setting = 0;
+    if (!m_api_p->SFValueGet("Bad Block Marker Offset", &setting) || setting != 1) return;
+    if (m_page_size != kMainWords)
+        m_api_p->ErrorThrow(ERR_RUNTIME, line, file, "Invalid setting for \"BB Marker Offset\"");
+    else
+        m_bb_mark_offset = offset;
+}
+
+void* BadBlockMgr::MemAllocOrStop(u32 bytes, const char* what, u16 line, const char* file) {
+    void* p = m_api_p->MemAlloc(bytes);
+    if (!p) {
+        const std::string msg = std::string("Not enough memory for ") + what;
+        m_api_p->ErrorThrow(ERR_RUNTIME, line, file, msg.c_str());
+    }
+    return p;
+}
+
 void BadBlockMgr::BlockNumTranslate_Skip(u32 log, u32 phys[4], u32 start) {
     u8 active = 0;
     bool active_known = false;

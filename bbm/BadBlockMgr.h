@@ -21,6 +21,19 @@ struct BB_SCHEME_PARAMS {
     u32 dev_user_max;
 };
 
+// Codes of a SpecialBBMarkTable entry, one per spare-area bus word in read
+// order: how the word takes part in recognising a bad block mark.
+enum BBMK_CODE_E : u16 {
+    BBMK_SKIP = 0,
+    BBMK_AND_WORD = 1,
+    BBMK_OR_WORD = 2,
+    BBMK_AND_LOW = 3,
+    BBMK_OR_LOW = 4,
+    BBMK_AND_HIGH = 5,
+    BBMK_OR_HIGH = 6,
+    BBMK_END = 15
+};
+
 struct BadBlkTable {
     u32 bad_blk;
     u32 repl_blk;
@@ -153,6 +166,14 @@ protected:
     // result at or past the last block is error 40 with the caller's line and
     // unit, after all four are filled.
     void SkipTranslateAll(u32 log, u32 phys[4], u32 start, u16 line, const char* file);
+    // Logical blocks of the plain skip: the image, at most the device less the
+    // bad block reserve (none when the reserve covers the device).
+    u32 SkipBlocksProgGet() const;
+    // "Bad Block Marker Offset" 1 moves the mark of 2048-word pages to offset;
+    // other main areas stop with 553 in file. Absent or another value: no change.
+    void MarkerOffsetSettingApply(u32 offset, u16 line, const char* file);
+    // MemAlloc that stops with 553 naming what when the host has no memory.
+    void* MemAllocOrStop(u32 bytes, const char* what, u16 line, const char* file);
     // Error 553 "Missing parameter: <name>" through api.
     static void MissingParameter(FlashProgAPI* api, const char* name, u16 line, const char* file);
 

@@ -56,17 +56,6 @@ void StdNand::ImageMarkCheck(u32 block, u32 page, const StdNandPage& pg) {
 }
 
 namespace {
-enum : u16 {
-    BBMK_SKIP = 0,
-    BBMK_AND_WORD,
-    BBMK_OR_WORD,
-    BBMK_AND_LOW,
-    BBMK_OR_LOW,
-    BBMK_AND_HIGH,
-    BBMK_OR_HIGH,
-    BBMK_END = 15
-};
-
 // Walks a special mark table over one buffer's spare area; true = the image
 // carries a mark. entries = the entries walked (the deciding one counted).
 bool TableSaysBad(const u16* table, const u8* spare, u32 spareBytes, bool byteBus, u32* entries) {

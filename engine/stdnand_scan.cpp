@@ -14,8 +14,6 @@
 
 namespace {
 
-enum : u16 { BBMK_SKIP = 0, BBMK_END = 15 };
-
 // Compare mask of each table code 1-6, and whether it combines by AND.
 constexpr u16 kCodeMask[7] = {0, 0x0000, 0x0000, 0xFF00, 0xFF00, 0x00FF, 0x00FF};
 bool IsAnd(u16 code) { return code == 1 || code == 3 || code == 5; }
