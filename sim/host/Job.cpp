@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "BadBlockMgr.h"
 #include "FlashAlg64.h"
@@ -150,7 +151,9 @@ JobOutcome Job::Run(const JobProgress& progress) {
         m_module = m_session->Algorithm();
         m_alg = dynamic_cast<FlashAlg64*>(m_module);
         if (!m_alg) throw HostError(ERR_UNSUPPORTED, 0, "Job", "the module handed over no flash algorithm");
+        BeginStep("initialize");
         m_alg->Initialize();
+        BeginStep("power_up");
         out.powerUpResult = m_alg->PowerUp();
         RecordBadBlocks(out);
         running = out.powerUpResult == 0;
@@ -159,10 +162,12 @@ JobOutcome Job::Run(const JobProgress& progress) {
             RunOperation(op, out, progress);
             running = out.operations.back().passed;
         }
+        BeginStep("power_down");
         out.powerDownResult = m_alg->PowerDown();
     } catch (const HostError& e) {
         out.hostError = e;
         if (m_alg && (m_host->Powered() || m_host->DevicesPowered())) {
+            BeginStep("power_down");
             try {
                 out.powerDownResult = m_alg->PowerDown();
             } catch (const HostError&) {
@@ -180,6 +185,7 @@ JobOutcome Job::Run(const JobProgress& progress) {
 }
 
 void Job::RunOperation(JobOp op, JobOutcome& out, const JobProgress& progress) {
+    BeginStep(JobOpName(op));
     m_host->SetCurrentOperation(HostOperation(op));
     const bool windowed = op == JobOp::Program || op == JobOp::Verify || op == JobOp::Read;
     if (progress && !windowed) progress(op, 0, 1);
@@ -287,6 +293,36 @@ void Job::RecordBadBlocks(JobOutcome& out) {
             if (info[b] & (1u << (4 - s))) out.sockets[size_t(s - 1)].badBlocks.push_back(b);
 }
 
+void Job::BeginStep(const char* name) { m_steps.emplace_back(m_host->DutFails().size(), name); }
+
+SocketFailure Job::Failure(size_t index, int socket) const {
+    SocketFailure f;
+    static_cast<DutFailRecord&>(f) = m_host->DutFails()[index];
+    for (const auto& [first, name] : m_steps)
+        if (first <= index) f.during = name;
+    // The module's address names its logical block; the device's own last
+    // row is where a failing status or compare came from.
+    const NandLastRows& rows = m_host->DutFailRows()[index][size_t(4 - socket)];
+    const bool inOperation = std::string_view(f.during) != "initialize" && std::string_view(f.during) != "power_up";
+    std::uint32_t row = NandLastRows::kNoRow;
+    switch (f.op) {
+        case PROGRAM: row = rows.program; break;
+        case ERASE: row = rows.erase; break;
+        case VERIFY:
+        case BLANK_CHECK: row = rows.read; break;
+        case READ: row = inOperation ? rows.read : NandLastRows::kNoRow; break;
+        default: return f;  // ID and bad block checks are not at a place
+    }
+    if (row != NandLastRows::kNoRow) {
+        f.block = row / m_geo.pagesPerBlock;
+        if (f.op != ERASE) f.page = row % m_geo.pagesPerBlock;
+    } else if (inOperation || f.address != 0) {
+        f.block = f.address >> 12;
+        if (f.op != ERASE) f.page = f.address & 0xFFF;
+    }
+    return f;
+}
+
 void Job::Finish(JobOutcome& out) {
     const u8 inUse = m_spec.DutMask();
     const bool opsPassed = out.powerUpResult == 0 &&
@@ -298,8 +334,8 @@ void Job::Finish(JobOutcome& out) {
         const u8 bit = u8(1u << (4 - s));
         so.socket = s;
         so.inUse = (inUse & bit) != 0;
-        for (const DutFailRecord& f : m_host->DutFails())
-            if (f.mask & bit) so.failures.push_back(f);
+        for (size_t i = 0; i < m_host->DutFails().size(); ++i)
+            if (m_host->DutFails()[i].mask & bit) so.failures.push_back(Failure(i, s));
         so.passed = so.inUse && so.failures.empty() && opsPassed && !out.hostError;
         const NandCounters& c = Device(s).Counters();
         so.busCycles = c.BusCycles();
@@ -308,6 +344,19 @@ void Job::Finish(JobOutcome& out) {
             out.busCycles = std::max(out.busCycles, so.busCycles);
             out.deviceTimeUs = std::max(out.deviceTimeUs, so.deviceTimeUs);
         }
+    }
+}
+
+const char* DevOpName(DEV_OP_E op) {
+    switch (op) {
+        case ID_CHECK: return "id_check";
+        case BLANK_CHECK: return "blank_check";
+        case ERASE: return "erase";
+        case PROGRAM: return "program";
+        case VERIFY: return "verify";
+        case READ: return "read";
+        case BB_CHECK: return "bad_block_check";
+        default: return "unknown";
     }
 }
 

@@ -27,12 +27,24 @@ struct OperationOutcome {
     bool passed;           // IDCheck passes with 1, the others with 0
 };
 
+// A DutFail naming this socket, with what the host saw of it: the job step
+// it came in and where on the device it happened (the socket's own block and
+// page; none for failures that are not at a place, such as an ID check or a
+// scheme rejecting the socket after the scan).
+struct SocketFailure : DutFailRecord {
+    const char* during = "";  // "initialize", "power_up", an operation name, "power_down"
+    std::optional<std::uint32_t> block, page;
+};
+
+// The name of a failure's operation code.
+const char* DevOpName(DEV_OP_E op);
+
 struct SocketOutcome {
     int socket = 0;  // 1-4
     bool inUse = false;
     bool passed = false;
     std::vector<std::uint32_t> badBlocks;   // factory bad blocks the engine found
-    std::vector<DutFailRecord> failures;    // DutFail calls naming this socket
+    std::vector<SocketFailure> failures;    // DutFail calls naming this socket
     std::uint64_t busCycles = 0;
     double deviceTimeUs = 0;
     const char* Verdict() const { return !inUse ? "unused" : passed ? "pass" : "fail"; }
@@ -94,6 +106,8 @@ private:
     std::uint32_t ReadWindow(ImagePageInfo& info, size_t bytes, std::uint64_t total);
     void StreamErased(std::uint64_t from, std::uint64_t total);
     void RecordBadBlocks(JobOutcome& out);
+    void BeginStep(const char* name);
+    SocketFailure Failure(size_t index, int socket) const;
     void Finish(JobOutcome& out);
 
     JobSpec m_spec;
@@ -105,6 +119,8 @@ private:
     std::vector<std::uint8_t> m_readback;
     ReadbackSink m_readbackSink;
     std::string m_console;
+    // The job steps in order, each with the count of DutFail calls before it.
+    std::vector<std::pair<size_t, const char*>> m_steps;
     std::unique_ptr<ModuleSession> m_session;
     TWAlgorithm* m_module = nullptr;
     FlashAlg64* m_alg = nullptr;

@@ -13,14 +13,17 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-json FailureJson(const DutFailRecord& f) {
-    return {{"operation", u32(f.op)},      {"address", f.address},     {"expected", f.expected},
-            {"block", f.address >> 12},    {"page", f.address & 0xFFF}};
+json OrNull(const std::optional<std::uint32_t>& v) { return v ? json(*v) : json(nullptr); }
+
+json FailureJson(const SocketFailure& f) {
+    return {{"operation", u32(f.op)}, {"operation_name", DevOpName(f.op)}, {"during", f.during},
+            {"address", f.address},   {"expected", f.expected},            {"block", OrNull(f.block)},
+            {"page", OrNull(f.page)}};
 }
 
 json SocketJson(const SocketOutcome& s) {
     json failures = json::array();
-    for (const DutFailRecord& f : s.failures) failures.push_back(FailureJson(f));
+    for (const SocketFailure& f : s.failures) failures.push_back(FailureJson(f));
     return {{"socket", s.socket},       {"in_use", s.inUse},        {"verdict", s.Verdict()},
             {"bad_blocks", s.badBlocks}, {"failures", failures},     {"bus_cycles", s.busCycles},
             {"device_time_us", s.deviceTimeUs}};

@@ -184,6 +184,10 @@ void SimHost::ErrorThrow(u32 code, u16 line, const char* file, const char* msg) 
 
 u32 SimHost::DutFail(DEV_OP_E op, u8 dutMask, u32 address, u16 expected) {
     m_dut_fails.push_back({op, dutMask, address, expected});
+    std::array<NandLastRows, 4>& rows = m_dut_fail_rows.emplace_back();
+    WithBoard(m_board, [&](Board& b) {
+        for (int dut = 0; dut < 4; ++dut) rows[size_t(dut)] = b.Device(dut).LastRows();
+    });
     m_dropped |= dutMask & kAllDuts;
     UpdateSockets();
     if (!m_dutfail_script.empty()) {

@@ -1,6 +1,7 @@
 // The simulated host firmware's programmer interface. Records everything the
 // module does to it so tests and the job runner can inspect it.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ProgAPI.h"
+#include "sim/nand/NandDevice.h"
 
 namespace sim {
 
@@ -136,6 +138,9 @@ public:
     // Lines (text between newlines) longer than kMaxEventLine; they are kept whole.
     size_t LongEventLines() const { return m_long_lines; }
     const std::vector<DutFailRecord>& DutFails() const { return m_dut_fails; }
+    // Beside each DutFail call: where each socket's device (by DUT index) had
+    // last worked when it came (the module's address is its own logical one).
+    const std::vector<std::array<NandLastRows, 4>>& DutFailRows() const { return m_dut_fail_rows; }
     const std::vector<SelectionCall>& SelectionCalls() const { return m_selection_calls; }
     u32 SelectionUpdates() const { return m_selection_updates; }
     std::vector<std::pair<u32, u32>> OutOfRangeSectors() const { return m_out_of_range; }
@@ -188,6 +193,7 @@ private:
     std::vector<std::string> m_event_log;
     size_t m_long_lines = 0;
     std::vector<DutFailRecord> m_dut_fails;
+    std::vector<std::array<NandLastRows, 4>> m_dut_fail_rows;
     std::vector<SelectionCall> m_selection_calls;
     u32 m_selection_updates = 0;
     std::vector<std::pair<u32, u32>> m_out_of_range;

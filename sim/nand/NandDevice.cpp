@@ -138,6 +138,7 @@ void NandDevice::Address(std::uint8_t a) {
 
 void NandDevice::LoadPage(bool busy) {
     const std::uint32_t block = m_row / m_geo.pagesPerBlock, page = m_row % m_geo.pagesPerBlock;
+    m_last_rows.read = m_row;
     if (RowInRange()) {
         const std::uint16_t* b = BlockDataOrNull(block);
         if (b)
@@ -185,6 +186,7 @@ void NandDevice::ProgramConfirm() {
     SetBusy();
     m_status = kStatusReady | kStatusNotProtected;
     m_opTimeUs += m_timing.tPROG_us;
+    m_last_rows.program = m_row;
     if (!RowInRange()) return;
     const std::uint32_t block = m_row / m_geo.pagesPerBlock, page = m_row % m_geo.pagesPerBlock;
     if (m_faults.factoryBad.count(block)) m_bad_writes.emplace_back(block, page);
@@ -203,6 +205,7 @@ void NandDevice::EraseConfirm() {
     SetBusy();
     m_status = kStatusReady | kStatusNotProtected;
     m_opTimeUs += m_timing.tBERS_us;
+    m_last_rows.erase = m_row;
     const std::uint32_t block = m_row / m_geo.pagesPerBlock;
     if (block >= m_geo.blocks) return;
     if (m_faults.factoryBad.count(block)) m_bad_writes.emplace_back(block, kErasePage);

@@ -45,6 +45,13 @@ struct NandCounters {
     std::uint64_t BusCycles() const { return commandCycles + addressCycles + dataInCycles + dataOutCycles; }
 };
 
+// Rows (block * pages per block + page) of the last program, erase and read
+// the device confirmed; kNoRow until there is one.
+struct NandLastRows {
+    static constexpr std::uint32_t kNoRow = 0xFFFFFFFF;
+    std::uint32_t program = kNoRow, erase = kNoRow, read = kNoRow;
+};
+
 struct NandFaults {
     std::set<std::uint32_t> factoryBad;                              // every spare word of pages 0 and 1 is 0
     std::set<std::pair<std::uint32_t, std::uint32_t>> programFail;   // {block, page}
@@ -126,6 +133,8 @@ public:
     void ResetCounters();
     NandTiming& Timing() { return m_timing; }
     std::uint8_t Status() const { return m_status; }
+    // Where the device last worked: a failing status belongs to these rows.
+    const NandLastRows& LastRows() const { return m_last_rows; }
 
 private:
     enum class Mode : std::uint8_t { Idle, ReadId, Status, ReadAddr, ReadData, ProgAddr, ProgData, EraseAddr };
@@ -177,6 +186,7 @@ private:
     std::uint32_t m_area = 0;       // 0x50 reads start in the spare area
     std::uint32_t m_addr_cycle = 0;
     std::uint32_t m_row = 0;
+    NandLastRows m_last_rows;
     std::uint32_t m_busy = 0;
     std::uint8_t m_status = kStatusReady | kStatusNotProtected;
     bool m_page_loaded = false;

@@ -3,22 +3,13 @@
 // the progress display on a terminal that --quiet turns off.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "TestFiles.h"
+#include "nandjob_run.h"
 #include "sim/host/Job.h"
-
-#ifndef NANDJOB_BIN
-#error "NANDJOB_BIN must name the built nandjob command"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -26,88 +17,16 @@ namespace {
 
 using testsupport::FileText;
 using testsupport::FreshTestDir;
+using nandjobtest::Listing;
+using nandjobtest::Ran;
+using nandjobtest::RunCommand;
 
-const sim::NandGeometry kGeo{};
-
-struct Ran {
-    int status = -1;  // exit status; -1 when it did not exit normally
-    std::string out, err;
-    std::string terminal;  // what reached stderr when it was a terminal
-};
-
-// Runs nandjob with args in dir; stdout and stderr go to files, or stderr to
-// a pseudo-terminal when onTerminal is set.
-Ran RunCommand(const fs::path& dir, const std::vector<std::string>& args, bool onTerminal = false) {
-    const fs::path outFile = dir / ".stdout", errFile = dir / ".stderr";
-    int master = -1;
-    std::string slaveName;
-    if (onTerminal) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
-        slaveName = ptsname(master);
-    }
-    std::vector<std::string> argv{NANDJOB_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> cargv;
-        for (std::string& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = onTerminal ? open(slaveName.c_str(), O_RDWR | O_NOCTTY)
-                                   : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (master >= 0) close(master);
-        execv(cargv[0], cargv.data());
-        _exit(127);
-    }
-    Ran r;
-    if (onTerminal) {
-        // Read until the command's end closes the terminal (EIO).
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) {
-                r.terminal.append(buf, size_t(n));
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
-        close(master);
-    }
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = FileText(outFile);
-    if (!onTerminal) r.err = FileText(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return r;
-}
-
-// Output files other than the captured streams.
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class NandjobCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = FreshTestDir("nandjob-cli");
-        // Three blocks of a pattern with erased spare areas (no page looks like a mark).
-        std::vector<char> img(size_t(3) * kGeo.BlockBytes(), char(0xFF));
-        for (size_t i = 0; i < img.size(); ++i)
-            if (i % kGeo.PageBytes() < kGeo.mainWords * 2u) img[i] = char(i * 7 + i / 4096);
-        std::ofstream(dir / "img.bin", std::ios::binary).write(img.data(), std::streamsize(img.size()));
+        nandjobtest::WritePatternImage(dir / "img.bin", 3);
     }
     void TearDown() override { fs::remove_all(dir); }
 
