@@ -181,6 +181,12 @@ protected:
     bool PageBegin(ImagePageInfo& info, u32 block, u32 page, bool program, StdNandPage& pg, DutsRestore& restore);
     void PageDataSend(const StdNandPage& pg);
     u32 ProgramPageStd(ImagePageInfo& info, u32 block, u32* dieBlocks, u32 page, const StdNandPage& pg);
+    void ProgStatusCompareSet();
+    u16 PageStatusRead();  // the engine's own status read of the page just programmed: failing DUT mask
+    u32 ProgFailReport(u32 block, u32 page, u32 mask);  // 0, or 6 when no socket is left
+    // A per-socket page sent by the engine on the page-engine path: its status,
+    // and with "Verify After Programming" its read-back compare.
+    u32 PerSocketPageFinish_SM(u32 block, u32* dieBlocks, u32 page, const StdNandPage& pg, u32 skip);
     u32 BitErrorCounts();
     u32 OtpSetup(const NAND_OTP_Sector& rec, u32 k, u8 cmd, u32* dieBlocks);
     bool OtpSectorSpan(u32 sector, ImagePageInfo* info, u32* offset, u32* length);

@@ -101,25 +101,33 @@ u32 StdNand::ProgramBlock_Std(ImagePageInfo& info, u32 block, u32* dieBlocks) {
     return 0;
 }
 
-u32 StdNand::GetProgResult(u32 block, u32*, u32 page) {
+// Status compare: ready, not write-protected and pass are expected.
+void StdNand::ProgStatusCompareSet() {
     CompareSet(static_cast<u16>(m_ReadyBitMask | 0x80), static_cast<u16>(~(m_ReadyBitMask | 0x81)));
-    u32 mask;
-    if (StdPath()) {
-        if (m_uSdelayBusyPoll) port::IdlePass(m_uSdelayBusyPoll * 10);
-        CmdCycle(0x70);
-        mask = StatusPoll(m_parms_p->ProgPollCnt);
-    } else {
-        mask = m_nand_api_p->SM_ProgData_GetResult();
-    }
+}
+
+u16 StdNand::PageStatusRead() {
+    if (m_uSdelayBusyPoll) port::IdlePass(m_uSdelayBusyPoll * 10);
+    CmdCycle(0x70);
+    return StatusPoll(m_parms_p->ProgPollCnt);
+}
+
+u32 StdNand::ProgFailReport(u32 block, u32 page, u32 mask) {
     if (!mask) return 0;
     port::dbgprintf("Program fail, log_blk %d, page %d\n", block, page);
     if (!MisCompare(PROGRAM, DutMaskOfResult(mask), DeviceAddrCompute(block, page), CompareReadBack())) return 6;
     return 0;
 }
 
+u32 StdNand::GetProgResult(u32 block, u32*, u32 page) {
+    ProgStatusCompareSet();
+    const u32 mask = StdPath() ? PageStatusRead() : m_nand_api_p->SM_ProgData_GetResult();
+    return ProgFailReport(block, page, mask);
+}
+
 u32 StdNand::ProgStatusCheck() {
     CmdCycle(0x70);
-    CompareSet(static_cast<u16>(m_ReadyBitMask | 0x80), static_cast<u16>(~(m_ReadyBitMask | 0x81)));
+    ProgStatusCompareSet();
     const u16 mask = StatusPoll(m_parms_p->ProgPollCnt);
     if (mask && !MisCompare(PROGRAM, static_cast<u8>(mask), 0, CompareReadBack())) return 6;
     return 0;

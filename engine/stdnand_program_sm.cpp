@@ -33,7 +33,9 @@ u32 StdNand::Program_SM(ImagePageInfo& info) {
 
 u32 StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
     m_nand_api_p->SM_ResetSwitchMask();
-    SetChipECC(QueryExpOnChipECCState(static_cast<int>(block)));
+    const u8 ecc = QueryExpOnChipECCState(static_cast<int>(block));
+    const u32 skip = ecc ? m_SpareSize : 0;
+    SetChipECC(ecc);
     m_nand_api_p->SM_SetSwitchMask();
     CheckBlockFreePages(info, block);
     bool second = false;
@@ -61,6 +63,7 @@ u32 StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
                 port::IdlePass(10);
                 BusyWait(static_cast<int>(m_parms_p->ProgPollCnt), PROGRAM,
                          static_cast<int>(DeviceAddrCompute(block, p)), true);
+                if (r == 0) r = PerSocketPageFinish_SM(block, dieBlocks, p, pg, skip);
             }
             m_nand_api_p->SM_SetSwitchMask();
         }
@@ -69,4 +72,15 @@ u32 StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
     }
     if (r == 0) r = GetProgResult(block, dieBlocks, next);
     return r;
+}
+
+// The page engine neither sent nor checked this page, so its own result says
+// nothing of it: the status is read here and reported at the page's address.
+u32 StdNand::PerSocketPageFinish_SM(u32 block, u32* dieBlocks, u32 page, const StdNandPage& pg, u32 skip) {
+    ProgStatusCompareSet();
+    if (u32 r = ProgFailReport(block, page, PageStatusRead())) return r;
+    // The separate verify is left out after an interleaved verify: compare this page now.
+    if (!m_bVerifyAfterProg || PageReadSetup(block, dieBlocks, page, true)) return 0;
+    const u32 words = pg.words > skip ? pg.words - skip : 0;
+    return PageVerifySet(block, page, pg.data, words) ? 6 : 0;
 }

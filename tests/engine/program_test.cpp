@@ -172,6 +172,41 @@ TEST_P(Program, FailureIsReportedWithTheAddressOfTheStatusCheck) {
     }
 }
 
+// A socket whose per-socket page fails to program is reported on both paths:
+// the standard path at its next status check, the page engine (which sends
+// such pages itself) right after the page.
+TEST_P(Program, PerSocketPageFailureIsReported) {
+    Make(kTestScheme);
+    g_scheme.perSocket = true;
+    StdNand& e = Power();
+    r->Device(1).Faults().programFail = {{1, 3}};
+    std::vector<u8> img = Image(3);
+    ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, 3);
+    ASSERT_EQ(e.Program(w), 0u);
+    ASSERT_EQ(r->host.DutFails().size(), 1u);
+    const sim::DutFailRecord& f = r->host.DutFails()[0];
+    EXPECT_EQ(f.op, PROGRAM);
+    EXPECT_EQ(f.mask, 0x2);
+    EXPECT_EQ(f.address, PageEngine() ? (1u << 12) | 3 : (1u << 12) | 4);
+}
+
+// With "Verify After Programming" the separate verify is left out on the page
+// engine; a per-socket page that reads back wrong must still fail its socket.
+TEST_P(Program, PerSocketPagesAreVerifiedWithVerifyAfterProgramming) {
+    Make(kTestScheme);
+    g_scheme.perSocket = true;
+    r->host.SetSetting("Verify After Programming", 1);
+    StdNand& e = Power();
+    r->Device(2).Faults().bitErrors = {{{1, 5}, 1}};
+    std::vector<u8> img = Image(2);
+    ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, 2);
+    ASSERT_EQ(e.Program(w), 0u);
+    r->host.SetCurrentOperation(HOST_OP_VERIFY);
+    EXPECT_EQ(e.Verify(w), 0u);
+    ASSERT_EQ(r->host.DutFails().size(), 1u);
+    EXPECT_EQ(r->host.DutFails()[0], (sim::DutFailRecord{VERIFY, 0x4, (1u << 12) | 5, 0}));
+}
+
 TEST_P(Program, HostEventStopsWithResultOne) {
     Make();
     StdNand& e = Power();
