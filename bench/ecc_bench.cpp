@@ -1,14 +1,20 @@
 // Sector codes: time per sector (Hamming of 512 bytes, the BCH codes of their
-// 520- and 524-byte sectors), beside a plain copy of the same bytes.
+// 520- and 524-byte sectors, the Reed-Solomon codes of 528-byte table sectors)
+// and per relocation table page, beside a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "BadBlockMgr.h"
 #include "codes/BchEncoder.h"
+#include "codes/BootRomBch.h"
 #include "codes/ECC_Skip_iMX51_8BYTE.h"
+#include "codes/RsEcc10.h"
+#include "codes/RsEcc9.h"
 
 namespace {
 template <size_t N = 512>
@@ -42,8 +48,8 @@ void BM_MakeEcc512(benchmark::State& state) {
 BENCHMARK(BM_MakeEcc512);
 
 void BM_PlainCopy(benchmark::State& state) {
-    const auto sector = RandomSector<524>();
-    std::array<u8, 524> copy;
+    const auto sector = RandomSector<kBootRomEccDataBytes>();
+    std::array<u8, kBootRomEccDataBytes> copy;
     const size_t bytes = size_t(state.range(0));
     for (auto _ : state) {
         std::memcpy(copy.data(), sector.data(), bytes);
@@ -52,7 +58,7 @@ void BM_PlainCopy(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
-BENCHMARK(BM_PlainCopy)->Arg(512)->Arg(520)->Arg(524);
+BENCHMARK(BM_PlainCopy)->Arg(512)->Arg(519)->Arg(520)->Arg(524)->Arg(kBootRomEccDataBytes);
 
 // 52 parity bits (t = 4), 520 bytes in.
 void BM_Bch8ByteIMX51(benchmark::State& state) {
@@ -84,6 +90,47 @@ void BM_Bch14Byte(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 524);
 }
 BENCHMARK(BM_Bch14Byte);
+
+// One relocation table page (2080 bytes covered).
+void BM_CalBootRomEcc(benchmark::State& state) {
+    const auto page = RandomSector<kBootRomEccDataBytes>();
+    u8 ecc[kBootRomEccBytes];
+    CalBootRomEcc(page.data(), ecc);  // builds the code outside the timing
+    for (auto _ : state) {
+        CalBootRomEcc(page.data(), ecc);
+        benchmark::DoNotOptimize(ecc);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBootRomEccDataBytes);
+}
+BENCHMARK(BM_CalBootRomEcc);
+
+// One 528-byte table sector (519 bytes covered).
+void BM_RsEcc9(benchmark::State& state) {
+    const auto sector = RandomSector<kRsEcc9SectorBytes>();
+    u8 ecc[kRsEcc9Bytes];
+    for (auto _ : state) {
+        RsEcc9(sector.data(), ecc);
+        benchmark::DoNotOptimize(ecc);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kRsEcc9CoveredBytes);
+}
+BENCHMARK(BM_RsEcc9);
+
+// One 528-byte table sector (512 main bytes covered).
+void BM_RsEcc10(benchmark::State& state) {
+    const auto sector = RandomSector<528>();
+    const auto code = std::make_unique<RsEcc10>();
+    u8 ecc[kRsEcc10Bytes];
+    for (auto _ : state) {
+        code->Encode(sector.data(), ecc);
+        benchmark::DoNotOptimize(ecc);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kRsEcc10DataBytes);
+}
+BENCHMARK(BM_RsEcc10);
 }  // namespace
 
 BENCHMARK_MAIN();
