@@ -5,6 +5,7 @@
 #include <random>
 
 #include "BadBlockMgr.h"
+#include "HammingModel.h"
 
 namespace {
 using Sector = std::array<u8, 512>;
@@ -20,37 +21,15 @@ Code Make512(const Sector& s) {
     return Result();
 }
 
-// Bit-by-bit model: every parity straight from its definition.
-struct ModelParities {
-    int lp[18] = {};
-    int cp[6] = {};
-};
-ModelParities Model(const Sector& s) {
-    ModelParities m;
-    for (int i = 0; i < 512; ++i)
-        for (int j = 0; j < 8; ++j) {
-            const int bit = (s[i] >> j) & 1;
-            for (int k = 0; k < 9; ++k) m.lp[2 * k + ((i >> k) & 1)] ^= bit;
-            for (int c = 0; c < 3; ++c) m.cp[2 * c + ((j >> c) & 1)] ^= bit;
-        }
-    return m;
-}
-u8 Pack(std::initializer_list<int> bits_msb_first) {
-    u8 v = 0;
-    for (int b : bits_msb_first) v = u8(v << 1 | b);
-    return v;
-}
-Code ModelGen3(const ModelParities& m) {
-    const int* l = m.lp;
-    const int* c = m.cp;
-    return {Pack({l[7], l[6], l[5], l[4], l[3], l[2], l[1], l[0]}),
-            Pack({l[15], l[14], l[13], l[12], l[11], l[10], l[9], l[8]}),
-            Pack({c[5], c[4], c[3], c[2], c[1], c[0], l[17], l[16]})};
-}
+using testsupport::ModelEccGen3;
+using testsupport::PackBits;
+using ModelParities = testsupport::SectorParities;
+ModelParities Model(const Sector& s) { return testsupport::ModelParities(s.data()); }
+Code ModelGen3(const ModelParities& m) { return ModelEccGen3(m); }
 Code ModelMake512(const ModelParities& m) {
     Code code = ModelGen3(m);
     const int* l = m.lp;
-    code[0] = Pack({l[7], l[6], l[5], l[4], l[2], l[3], l[0], l[1]});
+    code[0] = PackBits({l[7], l[6], l[5], l[4], l[2], l[3], l[0], l[1]});
     return code;
 }
 Code Inverted(Code c) {

@@ -1,0 +1,48 @@
+// A bit-by-bit model of the 3-byte Hamming code of a 512-byte sector, for
+// tests: every line and column parity straight from its definition.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace testsupport {
+
+struct SectorParities {
+    int lp[18] = {};  // LP(2k): bytes whose address has bit k = 0; LP(2k+1): bit k = 1
+    int cp[6] = {};   // CP(2k): bits whose position has bit k = 0; CP(2k+1): bit k = 1
+};
+
+inline SectorParities ModelParities(const std::uint8_t* sector) {
+    SectorParities m;
+    for (int a = 0; a < 512; ++a)
+        for (int p = 0; p < 8; ++p) {
+            const int bit = (sector[a] >> p) & 1;
+            for (int k = 0; k < 9; ++k) m.lp[2 * k + ((a >> k) & 1)] ^= bit;
+            for (int k = 0; k < 3; ++k) m.cp[2 * k + ((p >> k) & 1)] ^= bit;
+        }
+    return m;
+}
+
+// The bits given most significant first, packed into a byte.
+inline std::uint8_t PackBits(std::initializer_list<int> msb_first) {
+    std::uint8_t v = 0;
+    for (int b : msb_first) v = std::uint8_t(v << 1 | b);
+    return v;
+}
+
+// The EccGen3 layout: LP7..LP0, LP15..LP8, CP5..CP0 LP17 LP16.
+inline std::array<std::uint8_t, 3> ModelEccGen3(const SectorParities& m) {
+    const int* l = m.lp;
+    const int* c = m.cp;
+    return {PackBits({l[7], l[6], l[5], l[4], l[3], l[2], l[1], l[0]}),
+            PackBits({l[15], l[14], l[13], l[12], l[11], l[10], l[9], l[8]}),
+            PackBits({c[5], c[4], c[3], c[2], c[1], c[0], l[17], l[16]})};
+}
+// The same from a sector, inverted on request.
+inline std::array<std::uint8_t, 3> ModelEccGen3(const std::uint8_t* sector, bool invert) {
+    std::array<std::uint8_t, 3> code = ModelEccGen3(ModelParities(sector));
+    if (invert)
+        for (auto& b : code) b = std::uint8_t(~b);
+    return code;
+}
+
+}  // namespace testsupport
