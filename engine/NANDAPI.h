@@ -49,6 +49,9 @@ public:
     void SM_ResetSwitchMask();
     void SM_SetInterleavedVerify(bool on);
     void SM_SetNandAddr(const u32 addr[5], bool second);
+    // True when a page of this many bytes fits the second data buffer (before
+    // revision 4 it is the upper 4096 bytes of buffer 1, ending at the address block).
+    bool SM_SecondBufferHolds(u32 bytes) const;
     void CopyData2BRAM(const u8* src, bool second, u32 bytes);
     void SM_DataWriteBuff8(u32 count, bool second);
     u32 SM_DataCompareBuff8(u32 count, bool second, bool mode);

@@ -147,6 +147,10 @@ void NANDHardwareAPI::SM_SetNandAddr(const u32 addr[5], bool second) {
     for (u32 i = 0; i < kAddrSetWords; ++i) port::Write32(set + 4 * i, addr[i]);
 }
 
+bool NANDHardwareAPI::SM_SecondBufferHolds(u32 bytes) const {
+    return bytes <= (m_fpga_revision >= 4 ? kBufferWords * 4 : kOldSecondBufferBytes);
+}
+
 void NANDHardwareAPI::CopyData2BRAM(const u8* src, bool second, u32 bytes) {
     u32 dst = m_SM_DATA_BUF1;
     if (second) dst = m_fpga_revision >= 4 ? m_SM_DATA_BUF2 : m_SM_DATA_BUF1 + kOldSecondBufferBytes;

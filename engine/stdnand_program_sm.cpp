@@ -38,6 +38,9 @@ u32 StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
     SetChipECC(ecc);
     m_nand_api_p->SM_SetSwitchMask();
     CheckBlockFreePages(info, block);
+    // A page too large for the second buffer goes through the first alone, each
+    // page loaded only once the one before it is out.
+    const bool twoBuffers = m_nand_api_p->SM_SecondBufferHolds(m_PageBytes);
     bool second = false;
     u32 r = 0;
     u32 next = 0;  // one past the last page handled
@@ -47,14 +50,15 @@ u32 StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
         if (!PageBegin(info, block, p, true, pg, restore)) continue;
         u32 cycles[5];
         GenerateDevAddr(dieBlocks, p, cycles);
+        if (!twoBuffers) r = GetProgResult(block, dieBlocks, p);
         m_nand_api_p->SM_SetNandAddr(cycles, second);
         if (pg.mode == DATA_MODE_IMAGE) {
             m_nand_api_p->CopyData2BRAM(pg.data[0], second, pg.words * WordBytes());
-            r = GetProgResult(block, dieBlocks, p);
+            if (twoBuffers) r = GetProgResult(block, dieBlocks, p);
             // The page goes out even when the previous one failed; the block ends after it.
             m_nand_api_p->SM_DataWriteBuff8(pg.words, second);
         } else {
-            r = GetProgResult(block, dieBlocks, p);
+            if (twoBuffers) r = GetProgResult(block, dieBlocks, p);
             m_nand_api_p->SM_ResetSwitchMask();
             // A page whose address set-up times out is not sent; the ready wait reported the late sockets.
             if (!BlkAddSet(0x80, false, block, dieBlocks, p, m_parms_p->ProgPollCnt, false)) {
@@ -67,7 +71,7 @@ u32 StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
             }
             m_nand_api_p->SM_SetSwitchMask();
         }
-        second = !second;
+        second = twoBuffers && !second;
         next = p + 1;
     }
     if (r == 0) r = GetProgResult(block, dieBlocks, next);

@@ -98,6 +98,7 @@ u32 StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
     m_nand_api_p->SM_ResetSwitchMask();
     SetChipECC(ecc);
     m_nand_api_p->SM_SetSwitchMask();
+    const bool twoBuffers = m_nand_api_p->SM_SecondBufferHolds(m_PageBytes);
     bool second = false;
     u32 r = 0;
     // The compare of one page runs while the next page is loaded; its result is
@@ -122,6 +123,8 @@ u32 StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
         const u32 words = pg.words > skip ? pg.words - skip : 0;
         u32 cycles[5];
         GenerateDevAddr(dieBlocks, p, cycles);
+        // With one buffer (a page too large for the second) the compare before must end first.
+        if (!twoBuffers && (r = collect()) != 0) break;
         m_nand_api_p->SM_SetNandAddr(cycles, second);
         if (pg.mode == DATA_MODE_IMAGE) m_nand_api_p->CopyData2BRAM(pg.data[0], second, pg.words * WordBytes());
         if ((r = collect()) != 0) break;
@@ -133,7 +136,7 @@ u32 StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 block, u32* dieBlocks) {
             r = PageReadSetup(block, dieBlocks, p, true) ? 2 : PageVerifySet(block, p, pg.data, words);
             m_nand_api_p->SM_SetSwitchMask();
         }
-        second = !second;
+        second = twoBuffers && !second;
     }
     if (r == 0) r = collect();
     return r;

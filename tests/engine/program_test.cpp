@@ -249,6 +249,34 @@ TEST(ProgramImageMark, MarkInTheImageStopsWithTwoLinesAndError553) {
     EXPECT_FALSE(r.Device(0).PageProgrammed(0, 0));
 }
 
+// Before revision 4 the page engine's second buffer holds 4096 bytes, less
+// than this device's page: every page must still land and verify, by the page engine.
+TEST(ProgramRevision3, PagesLargerThanTheSecondBufferAllLandAndVerify) {
+    rig::EngineRig r(rig::ThisDevice(), {1, 3, 0xF111, 3, 0xF});
+    r.host.SetSetting("Bad block handling type", kSkipScheme);
+    StdNand* e = r.StartPowered();
+    ASSERT_NE(e, nullptr);
+    constexpr u32 kBlocks = 2;
+    std::vector<u8> img = r.MakeImage(kBlocks, [](u32 b, u32 p, u32 i) {
+        return i == 4096 || i == 4097 ? 0xFF : static_cast<u8>(b * 37 + p * 11 + i * 3 + 1);
+    });
+    ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, kBlocks);
+    ASSERT_EQ(e->Program(w), 0u);
+    EXPECT_TRUE(r.host.DutFails().empty());
+    EXPECT_EQ(r.board.EnginePagesProgrammed(), 4u * kBlocks * 64);
+    for (int dut = 0; dut < 4; ++dut)
+        for (u32 b = 0; b < kBlocks; ++b)
+            for (u32 p = 0; p < 64; ++p) {
+                const size_t at = (size_t{b} * 64 + p) * r.PageBytes();
+                ASSERT_EQ(r.ReadPage(dut, b, p), std::vector<u8>(img.begin() + at, img.begin() + at + r.PageBytes()))
+                    << "DUT " << dut << " block " << b << " page " << p;
+            }
+    EXPECT_EQ(e->Verify(w), 0u);
+    EXPECT_TRUE(r.host.DutFails().empty());
+    EXPECT_EQ(r.board.EnginePagesCompared(), 4u * kBlocks * 64);
+    EXPECT_TRUE(r.DevicesClean());
+}
+
 // A failing pre-programming leaves the one-time steps to the next Program,
 // which repeats them; once they pass they are not run again.
 TEST(ProgramPreProgramming, AFailureIsRepeatedByTheNextProgram) {
