@@ -1,0 +1,148 @@
+// The schemes that place the image exactly as Skip Bad Blocks does, under IDs,
+// names and units of their own: placement of a random bad block pattern,
+// error 40 naming the scheme's own unit, the registry's answers and the
+// destructor's line.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BBMgr_Skip.h"
+#include "SchemeBench.h"
+#include "sim/ose/Console.h"
+
+using schemebench::BadLists;
+using schemebench::CaughtHostError;
+using schemebench::Geometry;
+using schemebench::SchemeBench;
+
+namespace {
+
+struct Variant {
+    u32 id;
+    const char* name;
+    const char* file;  // the registry's file answer
+    const char* unit;  // the unit named by its errors
+    const char* dtor;  // the destructor lines on the console
+    std::vector<std::pair<const char*, u32>> settings;
+};
+
+const Variant kVariants[] = {
+    {0xb5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage.cpp", "BBMgr_Skip", "BBMgr_Skip: dtor\n", {}},
+    {0xc0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp", "BBMgr_Skip_Monahans_ECC",
+     "BBMgr_Skip_Monahans_ECC: dtor\n", {}},
+    {0x17, "Vendrake Navigation Skip", "..\\BBMgr_Vendrake_Nav_Skip.cpp", "BBMgr_Vendrake_Nav_Skip",
+     "BBMgr_Vendrake_Nav_Skip: dtor\n", {}},
+    {0x3c, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark.cpp", "BBMgr_Skip_BBMark",
+     "BBMgr_Skip_BBMark: dtor\n", {{"Bad Block Marker Offset", 2}}},
+    {0x92, "OWQ File System for KTRV4C", "..\\BBMgr_OWQ_KTRV4C.cpp", "BBMgr_OWQ_KTRV4C", "BBMgr_OWQ_KTRV4C:\tdtor\n", {}},
+};
+
+// Random bad blocks per DUT index, never in blocks 0 and 1 (some schemes
+// reject those), up to the bad block reserve.
+BadLists RandomBadBlocks(u32 devBlocks, u32 most, u32 seed) {
+    std::mt19937 gen(seed);
+    BadLists bad;
+    for (auto& list : bad) {
+        std::set<u32> blocks;
+        const u32 count = std::uniform_int_distribution<u32>(0, most)(gen);
+        while (blocks.size() < count) blocks.insert(std::uniform_int_distribution<u32>(2, devBlocks - 1)(gen));
+        list.assign(blocks.begin(), blocks.end());
+    }
+    return bad;
+}
+
+// The n-th good block of a socket: what Skip Bad Blocks places logical n on.
+u32 NthGoodBlock(const std::vector<u32>& bad, u32 n) {
+    const std::set<u32> badSet(bad.begin(), bad.end());
+    u32 b = 0;
+    for (;; ++b)
+        if (!badSet.count(b) && n-- == 0) return b;
+}
+
+class PlainSkipVariant : public ::testing::TestWithParam<Variant> {
+protected:
+    void Create(SchemeBench& bench) {
+        for (const auto& [name, value] : GetParam().settings) bench.Host().SetSetting(name, value);
+        bench.Create(GetParam().id);
+    }
+};
+
+TEST_P(PlainSkipVariant, PlacesEveryLogicalBlockAsSkipBadBlocks) {
+    const Geometry g;  // this device
+    for (u32 seed : {1u, 2u, 3u}) {
+        SchemeBench bench(g);
+        Create(bench);
+        const BadLists bad = RandomBadBlocks(g.devBlocks, g.blkBadMax, seed);
+        bench.PowerUp(bad);
+        BadBlockMgr& s = bench.Scheme();
+        ASSERT_EQ(s.NumBlocksProgGet(), g.imgBlocks - g.blkBadMax);
+        EXPECT_EQ(s.NumBlocksReadGet(), s.NumBlocksProgGet());
+        for (u32 log = 0; log < s.NumBlocksProgGet(); ++log) {
+            const auto phys = bench.Translate(log);
+            for (int i = 0; i < 4; ++i)
+                ASSERT_EQ(phys[i], NthGoodBlock(bad[i], log)) << "seed " << seed << " DUT " << i << " logical " << log;
+        }
+    }
+}
+
+TEST_P(PlainSkipVariant, PastTheDeviceEndOnASocketNotInUseIsErrorFortyOfItsOwnUnit) {
+    SchemeBench bench(Geometry::Small(32, 4), 0x7);  // DUT index 3 not in use
+    Create(bench);
+    bench.PowerUp(BadLists{{{}, {}, {}, {20}}});
+    EXPECT_EQ(bench.Translate(30)[3], 31u);
+    const auto e = CaughtHostError([&] { bench.Translate(31); });
+    EXPECT_EQ(e.code, ERR_PAGE_RANGE);
+    EXPECT_EQ(e.file, GetParam().unit);
+    EXPECT_EQ(e.message, "");
+}
+
+TEST_P(PlainSkipVariant, RegistryListsItUnderItsOwnNameAndFile) {
+    const Variant& v = GetParam();
+    BBSchemeQueryFn fn = nullptr;
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(v.id), &fn));
+    void* name = nullptr;
+    void* file = nullptr;
+    void* id = nullptr;
+    ASSERT_TRUE(fn(BB_QUERY_NAME, &name));
+    ASSERT_TRUE(fn(BB_QUERY_FILENAME, &file));
+    ASSERT_TRUE(fn(BB_QUERY_ID, &id));
+    EXPECT_STREQ(static_cast<const char*>(name), v.name);
+    EXPECT_STREQ(static_cast<const char*>(file), v.file);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(id), v.id);
+}
+
+TEST_P(PlainSkipVariant, DestructorNamesTheClassBeforeTheBase) {
+    SchemeBench bench(Geometry::Small());
+    Create(bench);
+    sim::console::Clear();
+    bench.Destroy();
+    EXPECT_EQ(sim::console::Take(), std::string(GetParam().dtor) + "BadBlockMgr: dtor\n");
+    EXPECT_EQ(bench.Host().LiveAllocations(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PlainSkipVariant, ::testing::ValuesIn(kVariants),
+                         [](const auto& p) { return "Id" + std::to_string(p.param.id); });
+
+TEST(AtmelLargepage, MakesASkipBadBlocksObjectWithSkipsConstructor) {
+    BBSchemeQueryFn atmel = nullptr, skip = nullptr;
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(0xb5, &atmel));
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(0x01, &skip));
+    void* atmelCtor = nullptr;
+    void* skipCtor = nullptr;
+    ASSERT_TRUE(atmel(BB_QUERY_CTOR, &atmelCtor));
+    ASSERT_TRUE(skip(BB_QUERY_CTOR, &skipCtor));
+    EXPECT_EQ(atmelCtor, skipCtor);
+
+    SchemeBench bench(Geometry::Small());
+    BadBlockMgr& s = bench.Create(0xb5);
+    EXPECT_NE(dynamic_cast<BBMgr_Skip*>(&s), nullptr);
+    EXPECT_EQ(bench.Host().EventLog().back(), "Bad blocking scheme = Skip with Atmel BBM Largepage");
+    // The base checks of Skip Bad Blocks: a bad block 0 rejects the socket.
+    EXPECT_EQ(bench.PowerUp(BadLists{{{0}, {}, {}, {}}}).badBlocksRead, 0u);
+    EXPECT_EQ(bench.LogLines("Block 0 is bad on Skt4").size(), 1u);
+}
+
+}  // namespace
