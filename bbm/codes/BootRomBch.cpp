@@ -1,6 +1,5 @@
-// The division runs a byte per step: the register's top byte plus the next
-// data byte picks one of 256 precomputed remainders. The data bytes' bit 0 is
-// their highest power, so each enters bit-reversed.
+// The generator is built as its definition reads, in log form over the
+// roots; the division is the shared table-driven binary encoder.
 #include "codes/BootRomBch.h"
 
 #include <algorithm>
@@ -9,8 +8,6 @@
 
 namespace {
 constexpr u32 kPoly = 0x8003;
-constexpr int kTopShift = 240 - 192 - 8;  // top byte's place in the top word
-constexpr u64 kTopMask = (u64{1} << 48) - 1;
 
 constexpr std::array<s32, 32768> MakeExp() {
     std::array<s32, 32768> t{};
@@ -33,25 +30,9 @@ constexpr std::array<s32, BCH::kRoots> MakeRoots() {
     return roots;
 }
 
-constexpr std::array<u8, 256> MakeReversed() {
-    std::array<u8, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-        u8 r = 0;
-        for (int b = 0; b < 8; ++b) r |= u8(((v >> b) & 1) << (7 - b));
-        t[v] = r;
-    }
-    return t;
-}
-constexpr std::array<u8, 256> kReversed = MakeReversed();
-
-inline void ShiftInByte(BCH::Remainder& r) {
-    r[3] = ((r[3] << 8) | (r[2] >> 56)) & kTopMask;
-    r[2] = (r[2] << 8) | (r[1] >> 56);
-    r[1] = (r[1] << 8) | (r[0] >> 56);
-    r[0] <<= 8;
-}
-
-inline u8 RegisterByte(const BCH::Remainder& r, int j) { return u8(r[j / 8] >> (8 * (j % 8))); }
+// Message bytes enter bit 0 first; r[8j + k] is bit 7 - k of parity byte j.
+constexpr BchMessageForm kMessage{BchByteOrder::InOrder, BchBitOrder::LsbFirst, false};
+constexpr BchParityForm kParity{kBootRomEccBytes, false, false, true, BchBitOrder::MsbFirst, false};
 }  // namespace
 
 constinit const std::array<s32, 32768> BCH::exp2IntConversionTable = MakeExp();
@@ -77,22 +58,9 @@ BCH::BCH() {
             port::dbgprintf("BCH constructor error!\n");
     }
 
-    Remainder g_low{};
-    for (int k = 0; k < kParityBits; ++k)
-        if (m_g[k] == 1) g_low[k / 64] |= u64{1} << (k % 64);
-    for (int v = 0; v < 256; ++v) {
-        Remainder r{};
-        for (int bit = 7; bit >= 0; --bit) {
-            const bool feedback = ((r[3] >> 47) & 1) ^ ((v >> bit) & 1);
-            r[3] = ((r[3] << 1) | (r[2] >> 63)) & kTopMask;
-            r[2] = (r[2] << 1) | (r[1] >> 63);
-            r[1] = (r[1] << 1) | (r[0] >> 63);
-            r[0] <<= 1;
-            if (feedback)
-                for (int w = 0; w < kRegisterWords; ++w) r[w] ^= g_low[w];
-        }
-        m_rows[v] = r;
-    }
+    char digits[kParityBits + 1];
+    for (int k = 0; k <= kParityBits; ++k) digits[k] = m_g[k] == 1 ? '1' : '0';
+    m_code.emplace(BchGenerator::FromDigits({digits, sizeof digits}), kMessage, kParity);
 }
 
 s32 BCH::add(s32 a, s32 b) const { return m_log[exp2IntConversionTable[a] ^ exp2IntConversionTable[b]]; }
@@ -108,21 +76,11 @@ void BCH::polyMult(const s32* a, int degree_a, const s32* b, int degree_b, s32* 
         for (int j = 0; j <= degree_b; ++j) product[i + j] = add(product[i + j], multiply(a[i], b[j]));
 }
 
-BCH::Remainder BCH::findRemainderGF2(const u8* data, u32 bytes) const {
-    Remainder r{};
-    for (u32 i = 0; i < bytes; ++i) {
-        const u8 top = u8(r[3] >> kTopShift);
-        ShiftInByte(r);
-        const Remainder& row = m_rows[top ^ kReversed[data[i]]];
-        for (int w = 0; w < kRegisterWords; ++w) r[w] ^= row[w];
-    }
-    return r;
+void BCH::findRemainderGF2(const u8* data, u32 bytes, u8 ecc[kBootRomEccBytes]) const {
+    m_code->Encode(data, bytes, ecc);
 }
 
-void BCH::encode(const u8* data, u8 ecc[kBootRomEccBytes]) const {
-    const Remainder r = findRemainderGF2(data, kBootRomEccDataBytes);
-    for (u32 j = 0; j < kBootRomEccBytes; ++j) ecc[j] = kReversed[RegisterByte(r, int(j))];
-}
+void BCH::encode(const u8* data, u8 ecc[kBootRomEccBytes]) const { findRemainderGF2(data, kBootRomEccDataBytes, ecc); }
 
 void CalBootRomEcc(const u8* data, u8* ecc) {
     static const BCH bch;

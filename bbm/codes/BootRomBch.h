@@ -3,8 +3,10 @@
 // 0 to 31), and where they go in the spare area. Encode only.
 #pragma once
 #include <array>
+#include <optional>
 
 #include "AlgTypes.h"
+#include "codes/BchEncoder.h"
 
 constexpr u32 kBootRomEccDataBytes = 2080;
 constexpr u32 kBootRomEccBytes = 30;
@@ -16,21 +18,19 @@ public:
     static constexpr s32 kZero = 0x7FFF;  // log form of the zero element
     static constexpr int kParityBits = 240;
     static constexpr int kRoots = 240;
-    static constexpr int kRegisterWords = 4;  // 240 bits in four words, x^239 at the top
 
     // alpha^i as a 15-bit integer for i = 0 to 32766; entry 32767 = 0.
     static const std::array<s32, 32768> exp2IntConversionTable;
     // Exponents of g's roots in ascending order: the conjugates of alpha^1 to alpha^32.
     static const std::array<s32, kRoots> root;
 
-    using Remainder = std::array<u64, kRegisterWords>;
-
     BCH();
 
-    // Parity of the 2080 data bytes, ecc[j] holding r[8j] in its top bit.
+    // Parity of the 2080 data bytes.
     void encode(const u8* data, u8 ecc[kBootRomEccBytes]) const;
-    // x^240 * m(x) mod g(x) of the data polynomial m(x) (byte 0's bit 0 the highest power).
-    Remainder findRemainderGF2(const u8* data, u32 bytes) const;
+    // r(x) = x^240 * m(x) mod g(x) of the data polynomial m(x) (byte 0's bit 0
+    // the highest power) into 30 bytes, ecc[j] holding r[8j] in its top bit.
+    void findRemainderGF2(const u8* data, u32 bytes, u8 ecc[kBootRomEccBytes]) const;
     // Product of two polynomials with coefficients in log form.
     void polyMult(const s32* a, int degree_a, const s32* b, int degree_b, s32* product) const;
     // log(alpha^a + alpha^b).
@@ -44,7 +44,7 @@ public:
 private:
     s32 m_log[32768];
     s32 m_g[kParityBits + 1];
-    Remainder m_rows[256];  // row v = v(x) * x^240 mod g(x)
+    std::optional<BchEncoder> m_code;  // the division by g, once g stands
 };
 
 // The parity of a table page; the code is built on the first call.
