@@ -13,6 +13,7 @@
 #include "codes/BchEncoder.h"
 #include "codes/BootRomBch.h"
 #include "codes/ECC_Skip_iMX51_8BYTE.h"
+#include "codes/Gf13T8Generator.h"
 #include "codes/RsEcc10.h"
 #include "codes/RsEcc9.h"
 
@@ -76,9 +77,7 @@ BENCHMARK(BM_Bch8ByteIMX51);
 // 104 parity bits (t = 8), 524 bytes in, in the 14-byte form.
 void BM_Bch14Byte(benchmark::State& state) {
     static const BchEncoder code(
-        BchGenerator::FromDigits(
-            "110001001101111100100011101000111000001011100001110010000011000011011110000001110010100010011111101010001"),
-        {BchByteOrder::SwappedPairs, BchBitOrder::MsbFirst, true},
+        Gf13T8Generator(), {BchByteOrder::SwappedPairs, BchBitOrder::MsbFirst, true},
         {14, true, true, false, BchBitOrder::MsbFirst, true});
     const auto sector = RandomSector<524>();
     std::array<u8, 14> ecc;
