@@ -53,10 +53,6 @@ void NandBus::Reconfigure() {
 }
 
 void NandBus::GangWriteSlow(std::uint16_t v) {
-    if (m_pins_only) {
-        m_pins = v;
-        return;
-    }
     for (int i = 0; i < m_n; ++i) {
         const int k = m_en_dut[i];
         const std::uint16_t val = (m_per_socket >> k & 1) ? SktAddr(k) : v;

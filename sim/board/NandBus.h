@@ -14,7 +14,8 @@
 //    compare-mask register does not mask. It first clocks a fresh word out of
 //    every enabled socket, except when a compare-register write has just done
 //    so: then it answers for that word (with the compare value and mask in
-//    force now). Any write cycle drops an unanswered compare read.
+//    force now). Any write cycle drops an unanswered compare read; a write
+//    that only drives the data pins (legacy mode) is no cycle and keeps it.
 //  So "write the compare register, read the mismatch bits" compares one word,
 //  and a plain gang read compares the next word against the compare register.
 //  - Per-socket compare: a socket whose address-enable bit is set is compared
@@ -51,6 +52,10 @@ public:
 
     // The hot ports.
     void GangWrite(std::uint16_t v) {
+        if (m_pins_only) {
+            m_pins = v;
+            return;
+        }
         m_pending = false;
         if (m_plain_data) {
             if (m_held == kHeldWords) FlushHeld();
@@ -65,6 +70,7 @@ public:
     }
     std::uint16_t GangRead() {
         FlushData();
+        if (m_pins_only) return m_pins;
         if (m_pending) {
             m_pending = false;
             return Mismatch();
@@ -80,7 +86,6 @@ public:
             }
             return m;
         }
-        if (m_pins_only) return m_pins;
         Clock();
         return Mismatch();
     }
