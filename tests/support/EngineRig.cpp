@@ -85,6 +85,8 @@ DeviceSpec Small8() {
     return s;
 }
 
+DeviceSpec Large8() { return BaseSpec(2048, 64, 2048, 64, 8); }
+
 bool LogHas(const sim::SimHost& host, const std::string& part) {
     const auto& log = host.EventLog();
     return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });

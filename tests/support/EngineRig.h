@@ -33,6 +33,8 @@ DeviceSpec ThisDevice();
 DeviceSpec Small16();
 // 64 blocks x 8 pages x (512 + 16) 8-bit words; small pages, mark at spare byte 5.
 DeviceSpec Small8();
+// 2048 blocks x 64 pages x (2048 + 64) 8-bit words (2112-byte pages); large pages, mark at spare byte 0.
+DeviceSpec Large8();
 
 // True when some event-log line of the host holds part.
 bool LogHas(const sim::SimHost& host, const std::string& part);
