@@ -7,6 +7,12 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <toml++/toml.h>
 
 namespace sim {
@@ -132,6 +138,8 @@ public:
                 job.operations.push_back(it->op);
             }
         }
+        if (job.imageBytes == 0 && (job.Has(JobOp::Program) || job.Has(JobOp::Verify)))
+            Fail("image", job.image.string() + " is empty: nothing to program");
         if (auto n = t.get("sockets")) {
             job.sockets.clear();
             const toml::array& a = Array(*n, "sockets");
@@ -247,6 +255,52 @@ bool ParseNumber(std::string_view s, std::uint32_t& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
+// The TOML reader nests a table per dotted key part, recursively: a key of
+// thousands of parts overflows the stack. Keys are counted before parsing
+// (outside strings, comments and values).
+constexpr size_t kMaxKeyParts = 32;
+
+void CheckKeyDepth(std::string_view text, const fs::path& file) {
+    enum class Ctx { Array, Inline };
+    std::vector<Ctx> nest;
+    bool inKey = true;  // a statement starts with a key
+    size_t parts = 1, line = 1;
+    const auto fail = [&] {
+        throw JobFileError(file.string() + ":" + std::to_string(line) + ": a key of more than " +
+                           std::to_string(kMaxKeyParts) + " dotted parts");
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            if (nest.empty()) inKey = true, parts = 1;
+        } else if (c == '#') {
+            while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+        } else if (c == '"' || c == '\'') {
+            const bool multi = text.substr(i, 3) == std::string(3, c);
+            const std::string_view close = multi ? std::string_view(c == '"' ? "\"\"\"" : "\'\'\'") : text.substr(i, 1);
+            size_t j = i + (multi ? 3 : 1);
+            for (; j < text.size() && text.substr(j, close.size()) != close; ++j) {
+                if (text[j] == '\n') ++line;
+                if (c == '"' && text[j] == '\\') ++j;
+            }
+            i = j + close.size() - 1;
+        } else if (inKey) {
+            if (c == '.' && ++parts > kMaxKeyParts) fail();
+            if (c == '=' || c == ']') inKey = false, parts = 1;
+        } else if (c == '[') {
+            nest.push_back(Ctx::Array);
+        } else if (c == '{') {
+            nest.push_back(Ctx::Inline);
+            inKey = true, parts = 1;
+        } else if ((c == ']' || c == '}') && !nest.empty()) {
+            nest.pop_back();
+        } else if (c == ',' && !nest.empty() && nest.back() == Ctx::Inline) {
+            inKey = true, parts = 1;
+        }
+    }
+}
+
 }  // namespace
 
 const char* JobOpName(JobOp op) {
@@ -298,6 +352,7 @@ bool JobSpec::Has(JobOp op) const {
 }
 
 JobSpec ParseJobText(std::string_view text, const fs::path& file, const NandGeometry& geo) {
+    CheckKeyDepth(text, file);
     toml::table t;
     try {
         t = toml::parse(text, file.string());
@@ -310,12 +365,32 @@ JobSpec ParseJobText(std::string_view text, const fs::path& file, const NandGeom
 }
 
 JobSpec LoadJobFile(const fs::path& file, const NandGeometry& geo) {
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(file, ec)) throw JobFileError(file.string() + ": cannot read the job file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseJobText(text.str(), file, geo);
+    // Opened without blocking and checked on the open file: a fifo or a
+    // device never hangs or floods the reader.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw JobFileError(file.string() + ": cannot read the job file");
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::string text;
+    bool readOk = regular && std::uintmax_t(st.st_size) <= kMaxJobFileBytes;
+    if (readOk) {
+        text.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        readOk = got == text.size();
+    }
+    close(fd);
+    if (!regular) throw JobFileError(file.string() + ": cannot read the job file: not a regular file");
+    if (std::uintmax_t(st.st_size) > kMaxJobFileBytes)
+        throw JobFileError(file.string() + ": the job file holds " + std::to_string(st.st_size) +
+                           " bytes, more than a job file's 1 MiB");
+    if (!readOk) throw JobFileError(file.string() + ": cannot read the job file");
+    return ParseJobText(text, file, geo);
 }
 
 }  // namespace sim

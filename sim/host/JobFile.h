@@ -73,7 +73,10 @@ struct JobFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads and checks a job file against the device geometry.
+inline constexpr std::uintmax_t kMaxJobFileBytes = 1u << 20;
+
+// Reads and checks a job file (a regular file of at most kMaxJobFileBytes)
+// against the device geometry.
 JobSpec LoadJobFile(const std::filesystem::path& file, const NandGeometry& geo = {});
 // The same from text; relative paths resolve against file's folder.
 JobSpec ParseJobText(std::string_view text, const std::filesystem::path& file, const NandGeometry& geo = {});

@@ -1,10 +1,8 @@
 #include "sim/host/Report.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <fstream>
-#include <optional>
-#include <unistd.h>
 
 namespace sim {
 
@@ -27,32 +25,6 @@ json SocketJson(const SocketOutcome& s) {
     return {{"socket", s.socket},       {"in_use", s.inUse},        {"verdict", s.Verdict()},
             {"bad_blocks", s.badBlocks}, {"failures", failures},     {"bus_cycles", s.busCycles},
             {"device_time_us", s.deviceTimeUs}};
-}
-
-// Writes one output file; a short write is an error, not a truncated file.
-template <class F>
-void WriteFile(const fs::path& p, F&& fill) {
-    std::ofstream os(p, std::ios::binary | std::ios::trunc);
-    if (os) fill(os);
-    os.close();
-    if (!os) throw std::runtime_error(p.string() + ": cannot write");
-}
-
-// One status line per operation, redrawn in place; an operation that stops
-// early leaves its line open until the next one starts or the job ends.
-bool g_progressOpen = false;
-
-void EndProgressLine() {
-    if (g_progressOpen) std::fputc('\n', stderr);
-    g_progressOpen = false;
-}
-
-void ShowProgress(JobOp op, std::uint32_t done, std::uint32_t total) {
-    if (done == 0) EndProgressLine();
-    std::fprintf(stderr, "\r%-12s %3u%%", JobOpName(op), total ? unsigned(u64(done) * 100 / total) : 100u);
-    g_progressOpen = true;
-    if (done == total) EndProgressLine();
-    std::fflush(stderr);
 }
 
 }  // namespace
@@ -104,111 +76,44 @@ void WriteEventLog(const std::vector<std::string>& lines, std::ostream& os) {
     }
 }
 
-bool ReplaceableOutputFolder(const fs::path& dir) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(dir, ec))) return true;
-    if (!fs::is_directory(fs::symlink_status(dir, ec))) return false;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        static const char* const kOutputs[] = {"report.json",  "event.log",    "console.log",  "readback.bin",
-                                               "socket-1.bin", "socket-2.bin", "socket-3.bin", "socket-4.bin"};
-        const std::string name = e.path().filename().string();
-        if (std::find(std::begin(kOutputs), std::end(kOutputs), name) == std::end(kOutputs) ||
-            !e.is_regular_file(ec))
-            return false;
-    }
-    return !ec;
+namespace {
+
+// Writes one output file; a short write is an error, not a truncated file.
+template <class F>
+void WriteFile(const OutputFolder& folder, const std::string& name, F&& fill) {
+    std::ofstream os(folder.File(name), std::ios::binary | std::ios::trunc);
+    if (os) fill(os);
+    if (!os) folder.WriteFailed(errno);
+    os.close();
+    if (!os) folder.WriteFailed(errno);
 }
 
-OutputFolder::OutputFolder(const fs::path& dir) {
-    if (!ReplaceableOutputFolder(dir))
-        throw std::runtime_error(dir.string() + " holds more than a job's outputs; not replaced");
-    m_target = fs::absolute(dir);
-    if (m_target.has_parent_path()) fs::create_directories(m_target.parent_path());
-    m_tmp = m_target.parent_path() / ("." + m_target.filename().string() + ".tmp-" + std::to_string(getpid()));
-    fs::remove_all(m_tmp);
-    fs::create_directory(m_tmp);
-}
-
-OutputFolder::~OutputFolder() {
-    std::error_code ec;
-    if (!m_committed) fs::remove_all(m_tmp, ec);
-}
-
-void OutputFolder::Commit() {
-    fs::remove_all(m_target);
-    fs::rename(m_tmp, m_target);
-    m_committed = true;
-}
+}  // namespace
 
 ReadbackFile::ReadbackFile(Job& job, const OutputFolder& folder)
-    : m_job(job), m_path(folder.File("readback.bin")), m_os(m_path, std::ios::binary | std::ios::trunc) {
-    if (!m_os) throw std::runtime_error(m_path.string() + ": cannot write");
+    : m_job(job), m_folder(folder), m_os(folder.File("readback.bin"), std::ios::binary | std::ios::trunc) {
+    if (!m_os) folder.WriteFailed(errno);
     m_job.SetReadbackSink([this](std::uint64_t offset, const std::uint8_t* data, size_t bytes) {
+        if (!m_os) return;
         m_os.seekp(std::streamoff(offset));
         m_os.write(reinterpret_cast<const char*>(data), std::streamsize(bytes));
+        if (!m_os) m_error = errno;
     });
 }
 
 void ReadbackFile::Close() {
+    if (!m_os) m_folder.WriteFailed(m_error);
     m_os.close();
-    if (!m_os) throw std::runtime_error(m_path.string() + ": cannot write");
+    if (!m_os) m_folder.WriteFailed(errno);
 }
 
 void WriteJobOutputs(Job& job, const JobOutcome& out, const OutputFolder& folder) {
-    WriteFile(folder.File("report.json"), [&](std::ostream& os) { os << ReportJson(out).dump(2) << "\n"; });
+    WriteFile(folder, "report.json", [&](std::ostream& os) { os << ReportJson(out).dump(2) << "\n"; });
     for (int s : job.Spec().sockets)
-        WriteFile(folder.File("socket-" + std::to_string(s) + ".bin"),
+        WriteFile(folder, "socket-" + std::to_string(s) + ".bin",
                   [&](std::ostream& os) { WriteDump(job.Device(s), job.Spec().dump, os); });
-    WriteFile(folder.File("event.log"), [&](std::ostream& os) { WriteEventLog(job.Host().EventLog(), os); });
-    WriteFile(folder.File("console.log"), [&](std::ostream& os) { os << job.Console(); });
-}
-
-int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ostream& out, std::ostream& err) {
-    JobSpec spec;
-    std::vector<std::uint8_t> image;
-    try {
-        spec = LoadJobFile(jobFile);
-    } catch (const std::exception& e) {
-        err << e.what() << "\n";
-        return kExitStopped;
-    }
-    try {
-        image = ReadBinaryFile(spec.image);
-    } catch (const std::exception& e) {
-        err << jobFile.string() << ": image: " << e.what() << "\n";
-        return kExitStopped;
-    }
-    const char* outKey = outDir.empty() ? "output folder" : "--out";
-    if (outDir.empty()) outDir = jobFile.parent_path() / jobFile.stem();
-    if (!ReplaceableOutputFolder(outDir)) {
-        err << jobFile.string() << ": " << outKey << ": " << outDir.string()
-            << " holds more than a job's outputs; give an empty or new folder\n";
-        return kExitStopped;
-    }
-
-    Job job(std::move(spec), std::move(image));
-    JobOutcome result;
-    try {
-        OutputFolder folder(outDir);
-        std::optional<ReadbackFile> readback;
-        if (job.Spec().Has(JobOp::Read)) readback.emplace(job, folder);
-        result = job.Run(progress ? JobProgress(ShowProgress) : JobProgress());
-        EndProgressLine();
-        if (readback) readback->Close();
-        WriteJobOutputs(job, result, folder);
-        folder.Commit();
-    } catch (const std::exception& e) {
-        err << jobFile.string() << ": " << e.what() << "\n";
-        return kExitStopped;
-    }
-
-    out << "scheme " << result.schemeId << " (" << result.schemeName << ")\n";
-    for (const SocketOutcome& s : result.sockets)
-        if (s.inUse) out << "socket " << s.socket << ": " << s.Verdict() << "\n";
-    if (result.hostError) out << "host error: " << result.hostError->what() << "\n";
-    out << "outputs in " << outDir.string() << "\n";
-    if (result.hostError) return kExitStopped;
-    return result.AllPassed() ? kExitPass : kExitSocketFailed;
+    WriteFile(folder, "event.log", [&](std::ostream& os) { WriteEventLog(job.Host().EventLog(), os); });
+    WriteFile(folder, "console.log", [&](std::ostream& os) { os << job.Console(); });
 }
 
 }  // namespace sim

@@ -1,6 +1,6 @@
 // The outputs of one job: report.json, the socket dumps, the event log, the
-// debug console text and the read-back image. They are written to a fresh
-// folder beside the destination and moved into place whole.
+// debug console text and the read-back image, written into an OutputFolder;
+// and the job runner that checks a job file, runs it and writes them.
 #pragma once
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/host/Job.h"
+#include "sim/host/OutputFolder.h"
 
 namespace sim {
 
@@ -21,27 +22,6 @@ void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os);
 // The event-log lines as the module wrote them, one per line: a line that
 // ends with its own newline gets no second one.
 void WriteEventLog(const std::vector<std::string>& lines, std::ostream& os);
-
-// True when dir is absent, or a folder holding nothing but job outputs: the
-// only folders a job's outputs replace.
-bool ReplaceableOutputFolder(const std::filesystem::path& dir);
-
-// A job's output folder, made whole before it is seen: the outputs go to a
-// fresh folder beside dir, which replaces dir on Commit and is removed when
-// the folder is dropped uncommitted. Refuses a dir that is not replaceable.
-class OutputFolder {
-public:
-    explicit OutputFolder(const std::filesystem::path& dir);
-    ~OutputFolder();
-    OutputFolder(const OutputFolder&) = delete;
-    OutputFolder& operator=(const OutputFolder&) = delete;
-    std::filesystem::path File(const std::string& name) const { return m_tmp / name; }
-    void Commit();
-
-private:
-    std::filesystem::path m_target, m_tmp;
-    bool m_committed = false;
-};
 
 // Streams the job's reads into the folder's readback.bin as they run (the
 // file is there, empty, when the job reads nothing).
@@ -56,8 +36,9 @@ public:
 
 private:
     Job& m_job;
-    std::filesystem::path m_path;
+    const OutputFolder& m_folder;
     std::ofstream m_os;
+    int m_error = 0;  // errno of the first failed write
 };
 
 // Writes the job's outputs but a streamed read-back into the folder.

@@ -557,8 +557,12 @@ TEST_F(JobRunTest, ExitStatusesAndHostErrorInTheReport) {
     // Physical block 2 is socket 3's logical block 1; the status shows before page 1 goes out.
     EXPECT_EQ(Report("fail")["sockets"][2]["failures"][0]["address"], 1 << 12 | 1);
 
-    EXPECT_EQ(Run("noscheme.toml", "image = \"img.bin\"\n"), sim::kExitStopped);
-    const nlohmann::json r = Report("noscheme");
+    // A required good block area beyond the device: the scheme stops the job in Initialize.
+    EXPECT_EQ(Run("stopped.toml", "image = \"img.bin\"\n[settings]\n\"Bad block handling type\" = 1\n"
+                                  "\"Required good block area: Start block\" = 2040\n"
+                                  "\"Required good block area: Number of blocks\" = 10\n"),
+              sim::kExitStopped);
+    const nlohmann::json r = Report("stopped");
     ASSERT_TRUE(r["host_error"].is_object());
     for (const char* k : {"code", "file", "line", "message"}) EXPECT_TRUE(r["host_error"].contains(k)) << k;
 }

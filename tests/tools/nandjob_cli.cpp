@@ -64,8 +64,11 @@ TEST_F(NandjobCommand, ExitStatusPerOutcome) {
     } cases[] = {
         {"pass", kJob, 0, {"pass", "pass", "pass", "pass"}},
         {"fail", kJob + "program_fail = [[0, 3]]\n", 1, {"pass", "fail", "pass", "pass"}},
-        // No scheme set: the module raises a host error in Initialize.
-        {"stopped", "image = \"img.bin\"\n", 2, {"fail", "fail", "fail", "fail"}},
+        // A required good block area beyond the device: the scheme raises a host error in Initialize.
+        {"stopped",
+         "image = \"img.bin\"\n[settings]\n\"Bad block handling type\" = 1\n"
+         "\"Required good block area: Start block\" = 2040\n\"Required good block area: Number of blocks\" = 10\n",
+         2, {"fail", "fail", "fail", "fail"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +167,7 @@ TEST_F(NandjobCommand, UnreadableJobFileOrCommandLineStopsWithTwo) {
         std::string err;  // the whole of stderr; empty: anything
     } cases[] = {
         {{"run", "absent.toml"}, "absent.toml: cannot read the job file\n"},
-        {{"run", "dir.toml"}, "dir.toml: cannot read the job file\n"},
+        {{"run", "dir.toml"}, "dir.toml: cannot read the job file: not a regular file\n"},
         {{}, ""},
         {{"run"}, ""},
         {{"frobnicate"}, ""},

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "TestFiles.h"
@@ -51,29 +50,45 @@ TEST_F(NandjobReport, FailuresNameTheOperationAndTheDevicePlace) {
         int socket;
         json expected;  // the first failure of that socket, all but address and expected
     } cases[] = {
-        {"last page of the image", "[socket.2]\nprogram_fail = [[5, 63]]\n", 2,
+        {"last page of the image",
+         "[socket.2]\nprogram_fail = [[5, 63]]\n",
+         2,
          {{"operation", 3}, {"operation_name", "program"}, {"during", "program"}, {"block", 5}, {"page", 63}}},
-        {"page inside a block", "[socket.3]\nprogram_fail = [[5, 3]]\n", 3,
+        {"page inside a block",
+         "[socket.3]\nprogram_fail = [[5, 3]]\n",
+         3,
          {{"operation", 3}, {"operation_name", "program"}, {"during", "program"}, {"block", 5}, {"page", 3}}},
         // Bad block 1 moves logical block 4 to device block 5 on this socket.
-        {"skipped to another block", "[socket.1]\nbad_blocks = [1]\nprogram_fail = [[5, 0]]\n", 1,
+        {"skipped to another block",
+         "[socket.1]\nbad_blocks = [1]\nprogram_fail = [[5, 0]]\n",
+         1,
          {{"operation", 3}, {"operation_name", "program"}, {"during", "program"}, {"block", 5}, {"page", 0}}},
-        {"erase", "[socket.4]\nerase_fail = [5]\n", 4,
+        {"erase",
+         "[socket.4]\nerase_fail = [5]\n",
+         4,
          {{"operation", 2}, {"operation_name", "erase"}, {"during", "erase"}, {"block", 5}, {"page", nullptr}}},
-        {"verify", "[socket.2]\nbit_errors = [[4, 2, 3]]\n", 2,
+        {"verify",
+         "[socket.2]\nbit_errors = [[4, 2, 3]]\n",
+         2,
          {{"operation", 5}, {"operation_name", "verify"}, {"during", "verify"}, {"block", 4}, {"page", 2}}},
-        {"never ready", "[socket.1]\nnever_ready = true\n", 1,
+        {"never ready",
+         "[socket.1]\nnever_ready = true\n",
+         1,
          {{"operation", 6}, {"operation_name", "read"}, {"during", "power_up"}, {"block", nullptr}, {"page", nullptr}}},
-        {"wrong ID", "[socket.3]\nwrong_id = true\n", 3,
-         {{"operation", 0}, {"operation_name", "id_check"}, {"during", "power_up"}, {"block", nullptr},
+        {"wrong ID",
+         "[socket.3]\nwrong_id = true\n",
+         3,
+         {{"operation", 0},
+          {"operation_name", "id_check"},
+          {"during", "power_up"},
+          {"block", nullptr},
           {"page", nullptr}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Ran r;
-        const json report = Run("image = \"img6.bin\"\noperations = [\"erase\", \"program\", \"verify\"]\n" + kSkip +
-                                    c.socketTables,
-                                &r);
+        const json report = Run(
+            "image = \"img6.bin\"\noperations = [\"erase\", \"program\", \"verify\"]\n" + kSkip + c.socketTables, &r);
         ASSERT_EQ(r.status, 1) << r.err << r.out;
         const json& failures = report["sockets"][c.socket - 1]["failures"];
         ASSERT_FALSE(failures.empty());

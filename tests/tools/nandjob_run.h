@@ -119,7 +119,8 @@ inline std::vector<std::string> Listing(const fs::path& dir) {
 
 // An image of blocks of a pattern with erased spare areas (no page looks
 // like a bad block mark); blocks listed in erased stay all 0xFF.
-inline void WritePatternImage(const fs::path& file, std::uint32_t blocks, const std::vector<std::uint32_t>& erased = {}) {
+inline void WritePatternImage(const fs::path& file, std::uint32_t blocks,
+                              const std::vector<std::uint32_t>& erased = {}) {
     const sim::NandGeometry geo{};
     std::vector<char> img(size_t(blocks) * geo.BlockBytes(), char(0xFF));
     for (size_t i = 0; i < img.size(); ++i) {
