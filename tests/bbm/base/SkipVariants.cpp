@@ -27,8 +27,10 @@ struct Variant {
     const char* unit;  // the unit named by its errors
     const char* dtor;  // the destructor lines on the console
     std::vector<std::pair<const char*, u32>> settings;
+    u32 progBlocks = 2008;  // NumBlocksProgGet on this device
 };
 
+// Placed on this device and on a small large-page one (32 blocks, 4 reserved).
 const Variant kVariants[] = {
     {0xb5, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage.cpp", "BBMgr_Skip", "BBMgr_Skip: dtor\n", {}},
     {0xc0, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp", "BBMgr_Skip_Monahans_ECC",
@@ -38,9 +40,14 @@ const Variant kVariants[] = {
     {0x3c, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark.cpp", "BBMgr_Skip_BBMark",
      "BBMgr_Skip_BBMark: dtor\n", {{"Bad Block Marker Offset", 2}}},
     {0x92, "OWQ File System for KTRV4C", "..\\BBMgr_OWQ_KTRV4C.cpp", "BBMgr_OWQ_KTRV4C", "BBMgr_OWQ_KTRV4C:\tdtor\n", {}},
+    {0x5e, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB.cpp", "BBMgr_Skip_RGB", "BBMgr_Skip_RGB: dtor\n",
+     {{"Required good block area: Start block", 0}, {"Required good block area: Number of blocks", 10}}},
+    {0x58, "Skip_Galdric", "..\\BBMgr_Skip_Galdric.cpp", "BBMgr_Skip_Galdric", "BBMgr_Skip_Galdric: dtor\n", {}},
+    {0x6b, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea.cpp", "BBMgr_Skip_PrivateArea",
+     "BBMgr_Skip_PRA: dtor\n", {{"Blocks of Private Area", 28}}, 28},
 };
 
-// Random bad blocks per DUT index, never in blocks 0 and 1 (some schemes
+// Random bad blocks per DUT index, never in blocks 0 to 9 (some schemes
 // reject those), up to the bad block reserve.
 BadLists RandomBadBlocks(u32 devBlocks, u32 most, u32 seed) {
     std::mt19937 gen(seed);
@@ -48,7 +55,7 @@ BadLists RandomBadBlocks(u32 devBlocks, u32 most, u32 seed) {
     for (auto& list : bad) {
         std::set<u32> blocks;
         const u32 count = std::uniform_int_distribution<u32>(0, most)(gen);
-        while (blocks.size() < count) blocks.insert(std::uniform_int_distribution<u32>(2, devBlocks - 1)(gen));
+        while (blocks.size() < count) blocks.insert(std::uniform_int_distribution<u32>(10, devBlocks - 1)(gen));
         list.assign(blocks.begin(), blocks.end());
     }
     return bad;
@@ -60,6 +67,12 @@ u32 NthGoodBlock(const std::vector<u32>& bad, u32 n) {
     u32 b = 0;
     for (;; ++b)
         if (!badSet.count(b) && n-- == 0) return b;
+}
+
+Geometry SmallLargePage() {
+    Geometry g = Geometry::Small(32, 4);
+    g.spareWords = 64;
+    return g;
 }
 
 class PlainSkipVariant : public ::testing::TestWithParam<Variant> {
@@ -78,9 +91,10 @@ TEST_P(PlainSkipVariant, PlacesEveryLogicalBlockAsSkipBadBlocks) {
         const BadLists bad = RandomBadBlocks(g.devBlocks, g.blkBadMax, seed);
         bench.PowerUp(bad);
         BadBlockMgr& s = bench.Scheme();
-        ASSERT_EQ(s.NumBlocksProgGet(), g.imgBlocks - g.blkBadMax);
+        ASSERT_EQ(s.NumBlocksProgGet(), GetParam().progBlocks);
         EXPECT_EQ(s.NumBlocksReadGet(), s.NumBlocksProgGet());
-        for (u32 log = 0; log < s.NumBlocksProgGet(); ++log) {
+        EXPECT_TRUE(bench.Host().DutFails().empty());
+        for (u32 log = 0; log < g.devBlocks - g.blkBadMax; ++log) {
             const auto phys = bench.Translate(log);
             for (int i = 0; i < 4; ++i)
                 ASSERT_EQ(phys[i], NthGoodBlock(bad[i], log)) << "seed " << seed << " DUT " << i << " logical " << log;
@@ -89,7 +103,7 @@ TEST_P(PlainSkipVariant, PlacesEveryLogicalBlockAsSkipBadBlocks) {
 }
 
 TEST_P(PlainSkipVariant, PastTheDeviceEndOnASocketNotInUseIsErrorFortyOfItsOwnUnit) {
-    SchemeBench bench(Geometry::Small(32, 4), 0x7);  // DUT index 3 not in use
+    SchemeBench bench(SmallLargePage(), 0x7);  // DUT index 3 not in use
     Create(bench);
     bench.PowerUp(BadLists{{{}, {}, {}, {20}}});
     EXPECT_EQ(bench.Translate(30)[3], 31u);
@@ -115,7 +129,7 @@ TEST_P(PlainSkipVariant, RegistryListsItUnderItsOwnNameAndFile) {
 }
 
 TEST_P(PlainSkipVariant, DestructorNamesTheClassBeforeTheBase) {
-    SchemeBench bench(Geometry::Small());
+    SchemeBench bench(SmallLargePage());
     Create(bench);
     sim::console::Clear();
     bench.Destroy();
