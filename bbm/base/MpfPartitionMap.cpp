@@ -1,0 +1,80 @@
+#include "MpfPartitionMap.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "LM_Phapi.h"
+
+void AllocatePartitionMaps(const PartitionContext& ctx, u32* maps[4]) {
+    const u32 bytes = 4 * ctx.dev_blocks;
+    for (int i = 0; i < 4; ++i) {
+        if (maps[i]) continue;
+        maps[i] = static_cast<u32*>(ctx.api->MemAlloc(bytes));
+        if (!maps[i]) {
+            char msg[64];
+            std::snprintf(msg, sizeof msg, "Not enough memory for the partition map of SKT %d",
+                          int(BadBlockMgr::SocketNumChange(i + 1)));
+            ctx.api->ErrorThrow(ERR_RUNTIME, __LINE__, ctx.file, msg);
+            return;
+        }
+        std::memset(maps[i], 0xFF, bytes);
+    }
+}
+
+void FreePartitionMaps(FlashProgAPI* api, u32* maps[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (maps[i]) api->MemFree(maps[i]);
+        maps[i] = nullptr;
+    }
+}
+
+ListedBadBlocks SocketBadBlocks(const BadBlockMgr& scheme, int dut) {
+    const BadBlkTable* list = scheme.BadBlockList(dut);
+    return {list, list ? scheme.BadBlocksListed(dut) : 0};
+}
+
+u32 BuildPartitionMaps(const PartitionContext& ctx, const QmpPartitionTable& t, u32* const maps[4],
+                       u32* const partBad[4], const char* notEnoughFormat) {
+    u32 result = 0;
+    for (int i = 0; i < 4; ++i) {
+        const ListedBadBlocks list = SocketBadBlocks(ctx.scheme, i);
+        std::memset(maps[i], 0xFF, size_t(4) * ctx.dev_blocks);
+        std::memset(partBad[i], 0, size_t(4) * t.slots);
+        for (u32 j = 0; j < t.slots; ++j) {
+            if (!t.IsUsed(j)) continue;
+            partBad[i][j] = CountListed(list, list.count, t.start[j], t.end[j]);
+            if (partBad[i][j] > t.size[j] - t.length[j]) {
+                char line[96];
+                std::snprintf(line, sizeof line, notEnoughFormat, int(j), int(BadBlockMgr::SocketNumChange(i + 1)));
+                ctx.api->EvtLogWrite(line);
+                if (ctx.api->DutFail(READ, u8(1u << i), 0, 1) == 0) result = 1;
+            }
+            if (t.end[j] >= ctx.dev_blocks) {
+                ExcErrorMsg(ERR_ASSERT, __LINE__, ctx.file, "assert failed: endPart<m_dev_blocks");
+                return result;
+            }
+            if (s32(t.start[j]) < 0) {
+                ExcErrorMsg(ERR_ASSERT, __LINE__, ctx.file, "assert failed: logBlock>=0");
+                return result;
+            }
+            WalkPartition(list, list.count, t.start[j], t.end[j], t.start[j], maps[i], ctx.dev_blocks);
+        }
+    }
+    return result;
+}
+
+void TranslateByMaps(u32* const maps[4], u32 devBlocks, u32 log, u32 phys[4]) {
+    for (int i = 0; i < 4; ++i) phys[i] = maps[i] && log < devBlocks ? maps[i][log] : kNoBlock;
+}
+
+void WithholdUnmappedSockets(u32* const maps[4], u32 devBlocks, u32 blk, DATA_MODE_E& mode, u8* data[4]) {
+    u32 phys[4];
+    TranslateByMaps(maps, devBlocks, blk, phys);
+    bool any = false, all = true;
+    for (int i = 0; i < 4; ++i) {
+        if (phys[i] == kNoBlock) data[i] = nullptr;
+        any |= data[i] != nullptr;
+        all &= data[i] != nullptr;
+    }
+    if (!all) mode = any ? DATA_MODE_BUFFERS : DATA_MODE_IMAGE;
+}

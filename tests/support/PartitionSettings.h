@@ -1,0 +1,38 @@
+// Partition tables as job settings for the multi-partition scheme tests:
+// every slot's Start, End and Length named "<prefix><n> Start" and so on,
+// with free slots at all ones.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "sim/host/SimHost.h"
+
+namespace testsupport {
+
+struct PartitionSlot {
+    u32 slot;  // 0-based
+    u32 start, end, length;
+};
+
+struct PartitionNaming {
+    std::string prefix = "QMP Partition ";
+    u32 firstNumber = 1;
+    u32 slots = 16;
+    std::string Name(u32 slot, const char* field) const {
+        return prefix + std::to_string(slot + firstNumber) + " " + field;
+    }
+};
+
+// Sets every slot of naming: the given ones as given, the others free.
+inline void SetPartitions(sim::SimHost& host, const std::vector<PartitionSlot>& used, const PartitionNaming& naming = {}) {
+    for (u32 k = 0; k < naming.slots; ++k) {
+        PartitionSlot s{k, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        for (const PartitionSlot& u : used)
+            if (u.slot == k) s = u;
+        host.SetSetting(naming.Name(k, "Start"), s.start);
+        host.SetSetting(naming.Name(k, "End"), s.end);
+        host.SetSetting(naming.Name(k, "Length"), s.length);
+    }
+}
+
+}  // namespace testsupport
