@@ -27,6 +27,7 @@ struct TestSchemeConfig {
     bool readNull = false;                    // PageDataGetRead gives no destination
     u32 readBlocks = 0;                       // non-zero: NumBlocksReadGet
     bool disturb = false;                     // BBMDisturbBlankCheck
+    u32 onChipEcc = 0;                        // QueryExpOnChipECCState for every block
 };
 inline TestSchemeConfig g_scheme;
 
@@ -62,6 +63,7 @@ public:
         return BadBlockMgr::PageDataGetRead(blk, page, dst, info);
     }
     u32 BBMDisturbBlankCheck() override { return g_scheme.disturb ? 1 : 0; }
+    u8 QueryExpOnChipECCState(int) override { return static_cast<u8>(g_scheme.onChipEcc); }
 };
 inline const SchemeInfo kTestSchemeInfo{"Engine data-op test scheme", kTestScheme, "..\\BBMgr_Test"};
 BB_REGISTER_SCHEME(BBMgr_Test, kTestSchemeInfo)
@@ -106,6 +108,14 @@ protected:
         const u32 mainBytes = r->spec.geometry.mainWords * r->spec.geometry.WordBytes();
         return r->MakeImage(blocks, [=](u32 b, u32 p, u32 i) { return Pattern(b, p, i, mainBytes); });
     }
+    // Powers up, programs `blocks` blocks of the pattern image into img and returns its window.
+    ImagePageInfo Programmed(u32 blocks) {
+        StdNand& e = Power();
+        img = Image(blocks);
+        ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, blocks);
+        EXPECT_EQ(e.Program(w), 0u);
+        return w;
+    }
     std::vector<u8> ImagePage(const std::vector<u8>& img, u32 block, u32 page) const {
         const size_t at = (static_cast<size_t>(block) * r->spec.geometry.pagesPerBlock + page) * r->PageBytes();
         return {img.begin() + at, img.begin() + at + r->PageBytes()};
@@ -127,6 +137,7 @@ protected:
     }
 
     std::unique_ptr<rig::EngineRig> r;
+    std::vector<u8> img;  // the image Programmed wrote
 };
 
 }  // namespace dataops

@@ -5,18 +5,7 @@ using namespace dataops;
 
 namespace {
 
-class VerifyRead : public DataOps {
-protected:
-    // Powers up, programs `blocks` blocks of the image and returns its window.
-    ImagePageInfo Programmed(u32 blocks) {
-        StdNand& e = Power();
-        img = Image(blocks);
-        ImagePageInfo w = rig::EngineRig::Window(img, 0, 0, blocks);
-        EXPECT_EQ(e.Program(w), 0u);
-        return w;
-    }
-    std::vector<u8> img;
-};
+class VerifyRead : public DataOps {};
 
 // "Verify Level" 25: the page engine verifies the first quarter of each block's pages.
 TEST_P(VerifyRead, VerifyLevelLimitsOnlyThePageEngine) {
