@@ -2,7 +2,7 @@
 // read through a 32-entry table built from the job's settings: spare words 0,
 // 5 and "Bad Block Marker Offset", on a 16-bit bus the whole word or one byte
 // of it by "Bad Block Mark Masks".
-#include "BadBlockMgr.h"
+#include "PlainSkip.h"
 #include "console.h"
 
 namespace {
@@ -25,9 +25,9 @@ u16 WordCode(u32 masks) {
 }
 }  // namespace
 
-class BBMgr_Skip_BBMark : public BadBlockMgr {
+class BBMgr_Skip_BBMark : public PlainSkip {
 public:
-    using BadBlockMgr::BadBlockMgr;
+    using PlainSkip::PlainSkip;
     ~BBMgr_Skip_BBMark() override {
         port::dbgprintf("BBMgr_Skip_BBMark: dtor\n");
         if (m_special_bbmark) m_api_p->MemFree(m_special_bbmark);
@@ -37,17 +37,12 @@ public:
         BadBlockMgr::Initialize();
         if (!m_special_bbmark) MarkTableBuild();
     }
-    void BlockNumTranslate(u32 log, u32 phys[4]) override { BlockNumTranslate(log, phys, 0); }
-    u32 NumBlocksProgGet() override { return SkipBlocksProgGet(); }
-    u32 NumBlocksReadGet() override { return NumBlocksProgGet(); }
     u32 HasSpecialBBmark() override { return 1; }
     u16* GetSpecialBBmark() override { return m_special_bbmark; }
 
-    virtual void BlockNumTranslate(u32 log, u32 phys[4], u32 start) {
-        SkipTranslateAll(log, phys, start, __LINE__, kFile);
-    }
-
 private:
+    const char* Unit() const override { return kFile; }
+
     // Settings and bus width are checked before the table is taken, so a
     // refused Initialize leaves no half-built table for the next one to keep.
     void MarkTableBuild() {

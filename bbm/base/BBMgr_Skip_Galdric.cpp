@@ -1,7 +1,6 @@
 // Scheme "Skip_Galdric": the plain skip on a large-page device that refuses a
 // socket with a bad block among blocks 0 to 9. (With this scheme selected the
 // engine also marks the initial bad blocks when it programs.)
-#include "BadBlockMgr.h"
 #include "LargePageOnly.h"
 #include "ProtectedRangeSkip.h"
 #include "console.h"

@@ -1,6 +1,6 @@
 // Scheme "Skip With Monahans ECC": the plain skip under its own ID; it
 // computes and writes no ECC.
-#include "BadBlockMgr.h"
+#include "PlainSkip.h"
 #include "console.h"
 
 namespace {
@@ -8,17 +8,13 @@ constexpr SchemeInfo kSchemeInfo{"Skip With Monahans ECC", 0xc0, "..\\BBMgr_Skip
 constexpr const char* kFile = "BBMgr_Skip_Monahans_ECC";
 }  // namespace
 
-class BBMgr_Skip_Monahans_ECC : public BadBlockMgr {
+class BBMgr_Skip_Monahans_ECC : public PlainSkip {
 public:
-    using BadBlockMgr::BadBlockMgr;
-    void BlockNumTranslate(u32 log, u32 phys[4]) override { BlockNumTranslate(log, phys, 0); }
-    u32 NumBlocksProgGet() override { return SkipBlocksProgGet(); }
-    u32 NumBlocksReadGet() override { return NumBlocksProgGet(); }
+    using PlainSkip::PlainSkip;
     ~BBMgr_Skip_Monahans_ECC() override { port::dbgprintf("BBMgr_Skip_Monahans_ECC: dtor\n"); }
 
-    virtual void BlockNumTranslate(u32 log, u32 phys[4], u32 start) {
-        SkipTranslateAll(log, phys, start, __LINE__, kFile);
-    }
+private:
+    const char* Unit() const override { return kFile; }
 };
 
 BB_REGISTER_SCHEME(BBMgr_Skip_Monahans_ECC, kSchemeInfo)

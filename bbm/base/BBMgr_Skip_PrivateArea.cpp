@@ -1,7 +1,7 @@
 // Scheme "Skip Bad Blocks within PrivateArea": the plain skip on a large-page
 // device, programming at most "Blocks of Private Area" logical blocks.
-#include "BadBlockMgr.h"
 #include "LargePageOnly.h"
+#include "PlainSkip.h"
 #include "console.h"
 
 namespace {
@@ -9,9 +9,11 @@ constexpr SchemeInfo kSchemeInfo{"Skip Bad Blocks within PrivateArea", 0x6b, "..
 constexpr const char* kFile = "BBMgr_Skip_PrivateArea";
 }  // namespace
 
-class BBMgr_Skip_PRA : public BadBlockMgr {
+// The translation is not bounded by the private area: bad blocks inside it
+// push the last logical blocks past it; only the device end stops them.
+class BBMgr_Skip_PRA : public PlainSkip {
 public:
-    using BadBlockMgr::BadBlockMgr;
+    using PlainSkip::PlainSkip;
     ~BBMgr_Skip_PRA() override { port::dbgprintf("BBMgr_Skip_PRA: dtor\n"); }
 
     void Initialize() override {
@@ -25,17 +27,11 @@ public:
             m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, kFile, "the value of 'Blocks of Private Area' is over range!");
         port::dbgprintf("Blocks of Private Area=#%d\n", int(m_private_blocks));
     }
-    void BlockNumTranslate(u32 log, u32 phys[4]) override { BlockNumTranslate(log, phys, 0); }
     u32 NumBlocksProgGet() override { return m_img_blocks < m_private_blocks ? m_img_blocks : m_private_blocks; }
-    u32 NumBlocksReadGet() override { return NumBlocksProgGet(); }
-
-    // Not bounded by the private area: bad blocks inside it push the last
-    // logical blocks past it; only the device end stops them.
-    virtual void BlockNumTranslate(u32 log, u32 phys[4], u32 start) {
-        SkipTranslateAll(log, phys, start, __LINE__, kFile);
-    }
 
 private:
+    const char* Unit() const override { return kFile; }
+
     u32 m_private_blocks = 0;
 };
 

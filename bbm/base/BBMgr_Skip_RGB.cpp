@@ -1,7 +1,6 @@
 // Scheme "Skip with Required Good Blocks": the plain skip on a large-page
 // device that refuses a socket with a bad block in the range the two
 // "Required good block area" settings give.
-#include "BadBlockMgr.h"
 #include "LargePageOnly.h"
 #include "ProtectedRangeSkip.h"
 #include "console.h"

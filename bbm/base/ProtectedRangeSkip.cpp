@@ -2,10 +2,6 @@
 
 #include "console.h"
 
-void ProtectedRangeSkip::BlockNumTranslate(u32 log, u32 phys[4], u32 start) {
-    SkipTranslateAll(log, phys, start, __LINE__, Unit());
-}
-
 u32 ProtectedRangeSkip::ReportBadBlock(u16 dutMask, u32 blk) {
     if (!m_initialized) {
         m_api_p->ErrorThrow(ERR_ASSERT, __LINE__, Unit(), "not intialized");

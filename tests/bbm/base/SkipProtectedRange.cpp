@@ -186,11 +186,6 @@ TEST(Block0Only, OnlyBlockZeroStaysOnTheProgramList) {
     EXPECT_EQ(bench.PowerUp(BadLists{{{0}, {}, {2}, {}}}).badBlocksRead, 0u);
     EXPECT_EQ(bench.LogLines("Block 0 is bad on Skt4").size(), 1u);
     EXPECT_EQ(bench.Translate(2), (std::array<u32, 4>{3, 2, 3, 2}));
-    EXPECT_EQ(CaughtHostError([&] { bench.Translate(63); }).file, "BBMgr_Skip");
-
-    sim::console::Clear();
-    bench.Destroy();
-    EXPECT_EQ(sim::console::Take(), "BBMgr_Block0OnlyType: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
 }
 
 }  // namespace

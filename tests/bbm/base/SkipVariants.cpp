@@ -45,6 +45,13 @@ const Variant kVariants[] = {
     {0x58, "Skip_Galdric", "..\\BBMgr_Skip_Galdric.cpp", "BBMgr_Skip_Galdric", "BBMgr_Skip_Galdric: dtor\n", {}},
     {0x6b, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea.cpp", "BBMgr_Skip_PrivateArea",
      "BBMgr_Skip_PRA: dtor\n", {{"Blocks of Private Area", 28}}, 28},
+    {0xd1, "Block 0 Only", "..\\BBMgr_Block0Only.cpp", "BBMgr_Skip", "BBMgr_Block0OnlyType: dtor\nBBMgr_Skip: dtor\n", {},
+     2048},
+    {0x62, "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC.cpp", "BBMgr_Skip_MLC", "BBMgr_Skip_MLC: dtor\n", {}},
+    {0x8a, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2.cpp", "BBMgr_Skip_MLC2", "BBMgr_Skip_MLC2: dtor\n", {}},
+    {0xb0, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4.cpp", "BBMgr_Skip_MLC4", "BBMgr_Skip_MLC4: dtor\n", {}},
+    {0xba, "Skip bad blocks MLC5", "..\\BBMgr_Skip_MLC5.cpp", "BBMgr_Skip_MLC5", "BBMgr_Skip_MLC5: dtor\n", {}},
+    {0x8b, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3.cpp", "BBMgr_Skip_MLC3", "BBMgr_Skip_MLC3: dtor\n", {}},
 };
 
 // Random bad blocks per DUT index, never in blocks 0 to 9 (some schemes
