@@ -12,8 +12,9 @@
 #include "BadBlockMgr.h"
 #include "codes/BchEncoder.h"
 #include "codes/BootRomBch.h"
+#include "codes/ECC_Skip_MX51_14BYTE.h"
 #include "codes/ECC_Skip_iMX51_8BYTE.h"
-#include "codes/Gf13T8Generator.h"
+#include "codes/Mx31SpareEcc.h"
 #include "codes/RsEcc10.h"
 #include "codes/RsEcc9.h"
 
@@ -74,21 +75,30 @@ void BM_Bch8ByteIMX51(benchmark::State& state) {
 }
 BENCHMARK(BM_Bch8ByteIMX51);
 
-// 104 parity bits (t = 8), 524 bytes in, in the 14-byte form.
+// 104 parity bits (t = 8), 524 bytes in: the MX51 sector code.
 void BM_Bch14Byte(benchmark::State& state) {
-    static const BchEncoder code(
-        Gf13T8Generator(), {BchByteOrder::SwappedPairs, BchBitOrder::MsbFirst, true},
-        {14, true, true, false, BchBitOrder::MsbFirst, true});
-    const auto sector = RandomSector<524>();
-    std::array<u8, 14> ecc;
+    const auto sector = RandomSector<kMx51CoveredBytes>();
+    std::array<u8, kMx51EccBytes> ecc;
     for (auto _ : state) {
-        code.Encode(sector.data(), sector.size(), ecc.data());
+        ECC_Skip_MX51_14BYTE(sector.data(), ecc.data());
         benchmark::DoNotOptimize(ecc);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 524);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kMx51CoveredBytes);
 }
 BENCHMARK(BM_Bch14Byte);
+
+// The MX31 spare-area ECC of one 528-byte sector (both codes).
+void BM_Mx31SpareEcc(benchmark::State& state) {
+    auto sector = RandomSector<kMx31SectorBytes>();
+    for (auto _ : state) {
+        Mx31SpareEcc(sector.data());
+        benchmark::DoNotOptimize(sector);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kMx31SectorBytes);
+}
+BENCHMARK(BM_Mx31SpareEcc);
 
 // One relocation table page (2080 bytes covered).
 void BM_CalBootRomEcc(benchmark::State& state) {

@@ -11,6 +11,8 @@
 #include "BadBlockMgr.h"
 #include <cstring>
 
+#include "codes/HammingParities.h"
+
 #include "byte_order.h"
 
 u8 ecc_gen[3];
@@ -52,8 +54,11 @@ inline u64 FoldHalf(u64* v) {
     return upper;
 }
 
-// The 24 parities packed as LP0..LP17 in bits 0..17 and CP0..CP5 in bits 18..23.
-u32 SectorParities(const u8* sector) {
+// Byte 2: CP5..CP0 then LP17 LP16.
+inline u8 Byte2(u32 bits) { return u8(((bits >> 18) & 0x3F) << 2 | ((bits >> 16) & 0x3)); }
+}  // namespace
+
+u32 HammingSectorParities(const u8* sector) {
     // Halving: the upper half of the words is the set whose top index bit is
     // 1; folding it onto the lower half leaves the same question one bit down.
     u64 v[kWords / 2];
@@ -89,12 +94,8 @@ u32 SectorParities(const u8* sector) {
     return bits;
 }
 
-// Byte 2: CP5..CP0 then LP17 LP16.
-inline u8 Byte2(u32 bits) { return u8(((bits >> 18) & 0x3F) << 2 | ((bits >> 16) & 0x3)); }
-}  // namespace
-
 void EccGen3(const u8* sector, bool invert) {
-    const u32 bits = SectorParities(sector);
+    const u32 bits = HammingSectorParities(sector);
     const u8 mask = invert ? 0xFF : 0x00;
     ecc_gen[0] = u8(bits) ^ mask;
     ecc_gen[1] = u8(bits >> 8) ^ mask;
@@ -102,7 +103,7 @@ void EccGen3(const u8* sector, bool invert) {
 }
 
 void make_ecc_512(const u8* sector) {
-    const u32 bits = SectorParities(sector);
+    const u32 bits = HammingSectorParities(sector);
     const u8 low = u8(bits);
     // Byte 0 as LP7 LP6 LP5 LP4 LP2 LP3 LP0 LP1: the two lowest pairs swapped.
     ecc_gen[0] = u8((low & 0xF0) | ((low & 0x05) << 1) | ((low & 0x0A) >> 1));

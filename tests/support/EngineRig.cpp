@@ -86,6 +86,7 @@ DeviceSpec Small8() {
 }
 
 DeviceSpec Large8() { return BaseSpec(2048, 64, 2048, 64, 8); }
+DeviceSpec Large8Page4320() { return BaseSpec(2048, 64, 4096, 224, 8); }
 
 bool LogHas(const sim::SimHost& host, const std::string& part) {
     const auto& log = host.EventLog();

@@ -35,6 +35,8 @@ DeviceSpec Small16();
 DeviceSpec Small8();
 // 2048 blocks x 64 pages x (2048 + 64) 8-bit words (2112-byte pages); large pages, mark at spare byte 0.
 DeviceSpec Large8();
+// 2048 blocks x 64 pages x (4096 + 224) 8-bit words (4320-byte pages); large pages, mark at spare byte 0.
+DeviceSpec Large8Page4320();
 
 // True when some event-log line of the host holds part.
 bool LogHas(const sim::SimHost& host, const std::string& part);

@@ -11,16 +11,19 @@ struct SectorParities {
     int cp[6] = {};   // CP(2k): bits whose position has bit k = 0; CP(2k+1): bit k = 1
 };
 
-inline SectorParities ModelParities(const std::uint8_t* sector) {
+// Of count bytes whose indexes take lineBits address bits (9 for a sector;
+// the line parities above 2 * lineBits stay 0).
+inline SectorParities ModelParities(const std::uint8_t* bytes, int count, int lineBits) {
     SectorParities m;
-    for (int a = 0; a < 512; ++a)
+    for (int a = 0; a < count; ++a)
         for (int p = 0; p < 8; ++p) {
-            const int bit = (sector[a] >> p) & 1;
-            for (int k = 0; k < 9; ++k) m.lp[2 * k + ((a >> k) & 1)] ^= bit;
+            const int bit = (bytes[a] >> p) & 1;
+            for (int k = 0; k < lineBits; ++k) m.lp[2 * k + ((a >> k) & 1)] ^= bit;
             for (int k = 0; k < 3; ++k) m.cp[2 * k + ((p >> k) & 1)] ^= bit;
         }
     return m;
 }
+inline SectorParities ModelParities(const std::uint8_t* sector) { return ModelParities(sector, 512, 9); }
 
 // The bits given most significant first, packed into a byte.
 inline std::uint8_t PackBits(std::initializer_list<int> msb_first) {
