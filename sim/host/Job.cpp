@@ -122,6 +122,8 @@ void Job::Prepare() {
     h.SetDutsInUse(m_spec.DutMask());
     h.SetSectorCount(m_geo.blocks);
     const std::uint32_t imageBlocks = ImageBlocks();
+    // The image area the program and verify windows span (see RunWindows).
+    h.SetImageArea(std::uint64_t(std::max(imageBlocks, m_geo.blocks)) * m_geo.BlockBytes());
     for (std::uint32_t b = 0; b < m_geo.blocks; ++b) {
         const bool program = m_spec.programBlocksGiven ? m_spec.programBlocks.Contains(b) : b < imageBlocks;
         if (!program) h.SectorSelectedSet(SECTOR_LIST_PROGRAM, b, 0);

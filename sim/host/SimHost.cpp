@@ -129,9 +129,12 @@ void SimHost::SetByteSwap(bool on) {
 }
 
 u32 SimHost::ImageBufGet(u32 offset, ImagePageInfo& info, u32 bytes) {
-    if (offset >= m_image.size() || !info.pBuf) return 0;
-    const u32 n = u32(std::min<size_t>(bytes, m_image.size() - offset));
-    std::memcpy(info.pBuf, m_image.data() + offset, n);
+    const u64 area = std::max<u64>(m_image.size(), m_image_area);
+    if (offset >= area || !info.pBuf) return 0;
+    const u32 n = u32(std::min<u64>(bytes, area - offset));
+    const u32 fromFile = offset < m_image.size() ? u32(std::min<size_t>(n, m_image.size() - offset)) : 0;
+    if (fromFile) std::memcpy(info.pBuf, m_image.data() + offset, fromFile);
+    std::memset(info.pBuf + fromFile, 0xFF, n - fromFile);
     return n;
 }
 

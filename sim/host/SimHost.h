@@ -110,6 +110,10 @@ public:
     void RemoveSetting(const std::string& name);
     void SetImage(std::vector<u8> image);  // also sets ParamStrGet(18)
     const std::vector<u8>& Image() const { return m_image; }
+    // The device's image area in bytes, as the job's windows show it: the
+    // file, then erased bytes up to here. ImageBufGet answers up to the larger
+    // of this and the file (default 0: the file alone).
+    void SetImageArea(u64 bytes) { m_image_area = bytes; }
     void SetByteSwap(bool on);              // HostOptionGet(8); passed to the board
     void SetJobType(u32 type) { m_job_type = type; }
     void SetCurrentOperation(u32 op) { m_cur_op[0] = op; }
@@ -172,6 +176,7 @@ private:
     // Each string setting in its own NUL-padded buffer, so pointers handed out stay valid.
     std::map<std::string, std::vector<char>> m_strings;
     std::vector<u8> m_image;
+    u64 m_image_area = 0;
     std::string m_image_size_text = "0";
     bool m_byte_swap = false;
     u32 m_job_type = JOB_TYPE_PROGRAM;

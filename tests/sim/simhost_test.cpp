@@ -272,6 +272,35 @@ TEST(SimHostImage, WindowsAnywhereShortAtTheEnd) {
     }
 }
 
+// With an image area larger than the file, the bytes past the file answer
+// as erased up to the area's end, as the job's windows show them.
+TEST(SimHostImage, ImageAreaPastTheFileIsErased) {
+    SimHost host;
+    std::vector<u8> image(1000);
+    std::iota(image.begin(), image.end(), u8(0));
+    host.SetImage(image);
+    host.SetImageArea(3000);
+    struct Case {
+        u32 offset, bytes, copied, fromFile;
+    } cases[] = {{0, 100, 100, 100}, {950, 100, 100, 50}, {1000, 4, 4, 0},
+                 {2990, 100, 10, 0}, {3000, 4, 0, 0},     {5000, 4, 0, 0}};
+    for (const Case& c : cases) {
+        std::vector<u8> dest(c.bytes + 1, 0xEE);
+        ImagePageInfo info;
+        info.pBuf = dest.data();
+        EXPECT_EQ(host.ImageBufGet(c.offset, info, c.bytes), c.copied) << c.offset;
+        for (u32 i = 0; i < c.fromFile; ++i) ASSERT_EQ(dest[i], image[c.offset + i]);
+        for (u32 i = c.fromFile; i < c.copied; ++i) ASSERT_EQ(dest[i], 0xFF) << c.offset << "+" << i;
+        EXPECT_EQ(dest[c.copied], 0xEE) << "wrote past the copied bytes at " << c.offset;
+    }
+    // An area smaller than the file never cuts it.
+    host.SetImageArea(10);
+    std::vector<u8> dest(100);
+    ImagePageInfo info;
+    info.pBuf = dest.data();
+    EXPECT_EQ(host.ImageBufGet(950, info, 100), 50u);
+}
+
 // ---- Event log and errors ----
 
 TEST(SimHostEventLog, LongLinesAreKeptAndCounted) {
