@@ -1,0 +1,49 @@
+#include "QmpPartitionScheme.h"
+
+QmpPartitionScheme::QmpPartitionScheme(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max,
+                                       u32 page_size, u32 spare_sz, FlashProgAPI* api, u8 dev_width, u32 die_start,
+                                       u32 die_img_start, u32 die_end, u32 die_img_end, u32 dev_user_max,
+                                       u32 bb_mark_offset, const char* file, const char* notEnoughFormat)
+    : BBMgr_Qualcomm(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width,
+                     die_start, die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset),
+      m_unit(file),
+      m_not_enough_format(notEnoughFormat) {}
+
+QmpPartitionScheme::~QmpPartitionScheme() {
+    FreePartitionMaps(m_api_p, m_blk_map);
+    if (m_special_bbmark) m_api_p->MemFree(m_special_bbmark);
+    m_special_bbmark = nullptr;
+}
+
+void QmpPartitionScheme::NameSlots(const PartitionSettingNames& names) {
+    for (u32 k = 0; k < kQmpSlots; ++k) {
+        m_part_start_name[k] = names.Start(k);
+        m_part_end_name[k] = names.End(k);
+        m_part_length_name[k] = names.Length(k);
+    }
+}
+
+void QmpPartitionScheme::BlockNumTranslate(u32 log, u32 phys[4]) {
+    TranslateByMaps(m_blk_map, m_dev_blocks, log, phys);
+}
+
+u32 QmpPartitionScheme::NumBlocksProgGet() { return m_dev_blocks; }
+
+u32 QmpPartitionScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) {
+    BadBlockMgr::PageDataGet(blk, page, mode, data, info);
+    WithholdUnmappedSockets(m_blk_map, m_dev_blocks, blk, mode, data);
+    return 0;
+}
+
+u32 QmpPartitionScheme::BadBlocksReadNotify() {
+    const u32 result = BadBlockMgr::BadBlocksReadNotify();
+    return result != 0 ? result : MapBlocks();
+}
+
+u32 QmpPartitionScheme::MapBlocks() {
+    u32* partBad[4] = {m_part_bad[0], m_part_bad[1], m_part_bad[2], m_part_bad[3]};
+    return BuildPartitionMaps(Context(), Table(), m_blk_map, partBad, m_not_enough_format);
+}
+
+u32 QmpPartitionScheme::HasSpecialBBmark() { return 1; }
+u16* QmpPartitionScheme::GetSpecialBBmark() { return m_special_bbmark; }

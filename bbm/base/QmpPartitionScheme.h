@@ -1,0 +1,59 @@
+// The common part of the 16-slot multi-partition schemes: the partition
+// table, per-socket bad block counts and maps, the mark table and the
+// setting names the table was read by, with the operations every such
+// scheme answers the same way. A scheme adds its Initialize (which steps, in
+// which form) and names its unit and its short-partition line.
+#pragma once
+#include <array>
+
+#include "BBMgr_Qualcomm.h"
+#include "MpfPartitionMap.h"
+
+class QmpPartitionScheme : public BBMgr_Qualcomm {
+public:
+    // The 13 values of BB_SCHEME_PARAMS and the mark offset, then the unit
+    // named in the scheme's errors and the event-log format of a partition
+    // with more bad blocks than spare ones (slot index, socket number).
+    QmpPartitionScheme(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 page_size,
+                       u32 spare_sz, FlashProgAPI* api, u8 dev_width, u32 die_start, u32 die_img_start, u32 die_end,
+                       u32 die_img_end, u32 dev_user_max, u32 bb_mark_offset, const char* file,
+                       const char* notEnoughFormat);
+
+    using BBMgr_Skip::BlockNumTranslate;
+    void BlockNumTranslate(u32 log, u32 phys[4]) override;
+    u32 NumBlocksProgGet() override;
+    // The base page answer, but no data for a socket that has no block there.
+    u32 PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) override;
+    // The base checks, then (when they pass) the maps.
+    u32 BadBlocksReadNotify() override;
+    u32 HasSpecialBBmark() override;
+    u16* GetSpecialBBmark() override;
+    // Frees the maps and the mark table; prints nothing of its own.
+    ~QmpPartitionScheme() override;
+
+    bool IsPartitionUsed(u32 k) const { return m_part_start[k] != kUnusedPartition; }
+
+protected:
+    // The maps of every socket from its current bad block list.
+    u32 MapBlocks();
+    PartitionContext Context() { return {*this, m_api_p, m_dev_blocks, m_unit}; }
+    QmpPartitionTable Table() { return {m_part_start, m_part_end, m_part_length, m_part_size, kQmpSlots}; }
+    // Points the three name arrays at the names the table is read by.
+    void NameSlots(const PartitionSettingNames& names);
+
+    u32 m_part_start[kQmpSlots] = {};
+    u32 m_part_end[kQmpSlots] = {};
+    u32 m_part_length[kQmpSlots] = {};
+    u32 m_part_size[kQmpSlots] = {};
+    u32 m_part_bad[4][kQmpSlots] = {};
+    u16* m_special_bbmark = nullptr;  // host heap
+    u32 m_part_gap[kQmpSlots] = {};
+    u32* m_blk_map[4] = {};  // host heap
+    const char* m_part_length_name[kQmpSlots] = {};
+    const char* m_part_start_name[kQmpSlots] = {};
+    const char* m_part_end_name[kQmpSlots] = {};
+
+private:
+    const char* m_unit;
+    const char* m_not_enough_format;
+};
