@@ -142,11 +142,13 @@ JobOutcome Job::Run(const JobProgress& progress) {
     m_board->MakeCurrent();
     console::Clear();
     JobOutcome out;
-    u32 id = 0;
-    if (m_host->SFValueGet(kSchemeSetting, &id)) {
-        out.schemeId = id;
-        out.schemeName = SchemeName(id);
-    }
+    for (const JobSetting& s : m_spec.settings)
+        if (const auto* id = std::get_if<std::uint32_t>(&s.value); id && s.name == kSchemeSetting) {
+            out.schemeId = *id;
+            out.schemeName = SchemeName(*id);
+        }
+    m_coverage = std::make_unique<ProgramCoverage>(m_host->Image(), m_geo.BlockBytes());
+    m_readSockets.clear();
     bool running = true;
     try {
         m_session = std::make_unique<ModuleSession>(*m_host);
@@ -156,7 +158,9 @@ JobOutcome Job::Run(const JobProgress& progress) {
         BeginStep("initialize");
         m_alg->Initialize();
         BeginStep("power_up");
+        const size_t selectionsBefore = m_host->SelectionCalls().size();
         out.powerUpResult = m_alg->PowerUp();
+        m_coverage->AddPowerUp(m_host->SelectionCalls(), selectionsBefore);
         RecordBadBlocks(out);
         running = out.powerUpResult == 0;
         for (JobOp op : m_spec.operations) {
@@ -237,7 +241,7 @@ std::uint32_t Job::RunWindows(JobOp op, const JobProgress& progress) {
         } else {
             FillWindow(info, bytes);
             info.pLast = info.pBuf + bytes - 1;
-            r = op == JobOp::Program ? m_alg->Program(info) : m_alg->Verify(info);
+            r = op == JobOp::Program ? ProgramWindow(info) : m_alg->Verify(info);
         }
         if (r != 0) return r;
         if (progress) progress(op, w + 1, windows);
@@ -252,7 +256,23 @@ void Job::FillWindow(ImagePageInfo& info, size_t bytes) {
     std::memset(m_window.data() + got, 0xFF, bytes - got);
 }
 
+std::uint32_t Job::ProgramWindow(ImagePageInfo& info) {
+    const size_t selectionsBefore = m_host->SelectionCalls().size();
+    const u32 r = m_alg->Program(info);
+    m_coverage->AddProgramWindow(m_host->SelectionCalls(), selectionsBefore);
+    return r;
+}
+
+void Job::NoteReadSocket(std::uint32_t firstBlock) {
+    const u8 active = m_host->ActiveDutMask();
+    int socket = 0;
+    for (int dut = 0; dut < 4 && !socket; ++dut)
+        if (active & (1u << dut)) socket = 4 - dut;
+    if (m_readSockets.empty() || m_readSockets.back().socket != socket) m_readSockets.push_back({firstBlock, socket});
+}
+
 std::uint32_t Job::ReadWindow(ImagePageInfo& info, size_t bytes, std::uint64_t total) {
+    NoteReadSocket(info.firstBlock);
     if (!m_readbackSink) {
         // Reads land straight in the read-back image.
         info.pBuf = m_readback.data() + info.imgOffset;
@@ -293,6 +313,12 @@ void Job::RecordBadBlocks(JobOutcome& out) {
     for (std::uint32_t b = 0; b < m_geo.blocks; ++b)
         for (int s = 1; s <= 4; ++s)
             if (info[b] & (1u << (4 - s))) out.sockets[size_t(s - 1)].badBlocks.push_back(b);
+}
+
+bool JobOutcome::StoppedByHost() const {
+    if (!hostError) return false;
+    return std::any_of(sockets.begin(), sockets.end(),
+                       [](const SocketOutcome& s) { return s.inUse && s.failures.empty(); });
 }
 
 void Job::BeginStep(const char* name) { m_steps.emplace_back(m_host->DutFails().size(), name); }
@@ -345,8 +371,16 @@ void Job::Finish(JobOutcome& out) {
         if (so.inUse) {
             out.busCycles = std::max(out.busCycles, so.busCycles);
             out.deviceTimeUs = std::max(out.deviceTimeUs, so.deviceTimeUs);
+            so.programmed = m_coverage->Programmed(s);
+            so.unprogrammedData = m_coverage->WithData();
+            for (size_t b = 0; b < so.programmed.size(); ++b)
+                if (so.programmed[b]) so.unprogrammedData[b] = false;
         }
     }
+    out.imageData = m_coverage->WithData();
+    out.readback = m_readSockets;
+    for (const JobSetting& setting : m_spec.settings)
+        if (!m_host->SettingsAsked().count(setting.name)) out.unreadSettings.push_back(setting.name);
 }
 
 const char* DevOpName(DEV_OP_E op) {

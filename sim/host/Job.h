@@ -12,6 +12,7 @@
 
 #include "sim/board/Board.h"
 #include "sim/host/JobFile.h"
+#include "sim/host/ProgramCoverage.h"
 #include "sim/host/SimHost.h"
 
 class FlashAlg64;
@@ -47,7 +48,16 @@ struct SocketOutcome {
     std::vector<SocketFailure> failures;    // DutFail calls naming this socket
     std::uint64_t busCycles = 0;
     double deviceTimeUs = 0;
+    std::vector<bool> programmed;         // image blocks the program reached
+    std::vector<bool> unprogrammedData;   // image blocks holding data it never reached
     const char* Verdict() const { return !inUse ? "unused" : passed ? "pass" : "fail"; }
+};
+
+// Read-back data from firstBlock on came from socket (the single-socket data
+// port reads the highest-numbered socket still active).
+struct ReadbackSegment {
+    std::uint32_t firstBlock;
+    int socket;  // 0 when no socket was left
 };
 
 struct JobOutcome {
@@ -62,7 +72,13 @@ struct JobOutcome {
     // its busiest socket.
     std::uint64_t busCycles = 0;
     double deviceTimeUs = 0;
+    std::vector<bool> imageData;               // image blocks that are not all 0xFF
+    std::vector<ReadbackSegment> readback;     // empty: nothing was read
+    std::vector<std::string> unreadSettings;   // job settings the module never asked for
     bool AllPassed() const;
+    // A host error stopped the job while a socket in use had not failed; a
+    // host error after every socket failed through DutFail is their failure.
+    bool StoppedByHost() const;
 };
 
 // Progress of the running operation: (op, 0, total) when it starts, then
@@ -101,6 +117,8 @@ public:
 private:
     void RunOperation(JobOp op, JobOutcome& out, const JobProgress& progress);
     std::uint32_t RunWindows(JobOp op, const JobProgress& progress);
+    std::uint32_t ProgramWindow(ImagePageInfo& info);
+    void NoteReadSocket(std::uint32_t firstBlock);
     bool AnyProgramBlockSelected(std::uint32_t first, std::uint32_t count) const;
     void FillWindow(ImagePageInfo& info, size_t bytes);
     std::uint32_t ReadWindow(ImagePageInfo& info, size_t bytes, std::uint64_t total);
@@ -121,6 +139,8 @@ private:
     std::string m_console;
     // The job steps in order, each with the count of DutFail calls before it.
     std::vector<std::pair<size_t, const char*>> m_steps;
+    std::unique_ptr<ProgramCoverage> m_coverage;
+    std::vector<ReadbackSegment> m_readSockets;
     std::unique_ptr<ModuleSession> m_session;
     TWAlgorithm* m_module = nullptr;
     FlashAlg64* m_alg = nullptr;

@@ -19,12 +19,35 @@ json FailureJson(const SocketFailure& f) {
             {"page", OrNull(f.page)}};
 }
 
+json BlocksJson(const std::vector<bool>& blocks) {
+    return {{"count", BlockCount(blocks)}, {"blocks", BlockRanges(blocks)}};
+}
+
 json SocketJson(const SocketOutcome& s) {
     json failures = json::array();
     for (const SocketFailure& f : s.failures) failures.push_back(FailureJson(f));
-    return {{"socket", s.socket},       {"in_use", s.inUse},        {"verdict", s.Verdict()},
-            {"bad_blocks", s.badBlocks}, {"failures", failures},     {"bus_cycles", s.busCycles},
+    return {{"socket", s.socket},
+            {"in_use", s.inUse},
+            {"verdict", s.Verdict()},
+            {"bad_blocks", s.badBlocks},
+            {"failures", failures},
+            {"programmed_image_blocks", BlocksJson(s.programmed)},
+            {"unprogrammed_image_data", BlocksJson(s.unprogrammedData)},
+            {"bus_cycles", s.busCycles},
             {"device_time_us", s.deviceTimeUs}};
+}
+
+json ReadbackJson(const std::vector<ReadbackSegment>& segments) {
+    if (segments.empty()) return nullptr;
+    json from = json::array();
+    for (const ReadbackSegment& r : segments) from.push_back({{"first_block", r.firstBlock}, {"socket", r.socket}});
+    return {{"file", "readback.bin"}, {"socket", segments.front().socket}, {"from", from}};
+}
+
+std::string SocketList(const std::vector<int>& sockets) {
+    std::string out;
+    for (int s : sockets) out += (out.empty() ? "" : ", ") + std::to_string(s);
+    return (sockets.size() == 1 ? "socket " : "sockets ") + out;
 }
 
 }  // namespace
@@ -41,14 +64,49 @@ json ReportJson(const JobOutcome& out) {
         hostError = {{"code", e.code}, {"file", e.file}, {"line", e.line}, {"message", e.message}};
     }
     return {{"scheme", {{"id", out.schemeId}, {"name", out.schemeName}}},
+            {"image", {{"blocks", out.imageData.size()}, {"blocks_with_data", BlockCount(out.imageData)}}},
             {"power_up", out.powerUpResult},
             {"operations", ops},
             {"power_down", out.powerDownResult},
             {"host_error", hostError},
+            {"stopped_by_host_error", out.StoppedByHost()},
             {"sockets", sockets},
+            {"readback", ReadbackJson(out.readback)},
+            {"unread_settings", out.unreadSettings},
+            {"warnings", JobWarnings(out)},
             {"bus_cycles", out.busCycles},
             {"device_time_us", out.deviceTimeUs},
             {"passed", out.AllPassed()}};
+}
+
+std::vector<std::string> JobWarnings(const JobOutcome& out) {
+    std::vector<std::string> warnings;
+    // Failed sockets have their failures; a socket that passed without all of
+    // its image is the loss nothing else shows.
+    std::vector<std::pair<std::vector<bool>, std::vector<int>>> groups;  // unprogrammed blocks, sockets
+    for (const SocketOutcome& s : out.sockets) {
+        if (!s.passed || BlockCount(s.unprogrammedData) == 0) continue;
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& g) { return g.first == s.unprogrammedData; });
+        if (it == groups.end())
+            groups.push_back({s.unprogrammedData, {s.socket}});
+        else
+            it->second.push_back(s.socket);
+    }
+    if (!groups.empty()) {
+        std::string text;
+        for (const auto& [blocks, sockets] : groups)
+            text += (text.empty() ? "" : "; ") + std::to_string(BlockCount(blocks)) +
+                    " image blocks holding data were never programmed on " + SocketList(sockets) + ": " +
+                    BlockRanges(blocks);
+        warnings.push_back(text);
+    }
+    if (!out.unreadSettings.empty()) {
+        std::string names;
+        for (const std::string& n : out.unreadSettings) names += (names.empty() ? "\"" : ", \"") + n + "\"";
+        warnings.push_back("settings the module never read: " + names);
+    }
+    return warnings;
 }
 
 void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os) {

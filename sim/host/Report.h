@@ -15,6 +15,10 @@ namespace sim {
 
 nlohmann::ordered_json ReportJson(const JobOutcome& out);
 
+// What a job did that its verdicts do not show, one line each: image data
+// that a passing socket never got, settings the module never read.
+std::vector<std::string> JobWarnings(const JobOutcome& out);
+
 // A socket's storage in the image layout: blocks 0 to the highest block that
 // is not erased ("written"), or every block ("full").
 void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os);

@@ -123,9 +123,14 @@ int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ost
     out << "scheme " << result.schemeId << " (" << result.schemeName << ")\n";
     for (const SocketOutcome& s : result.sockets)
         if (s.inUse) out << "socket " << s.socket << ": " << s.Verdict() << "\n";
-    if (result.hostError) out << "host error: " << result.hostError->what() << "\n";
+    if (result.hostError)
+        out << (result.StoppedByHost() ? "host error: " : "host error after every socket failed: ")
+            << result.hostError->what() << "\n";
+    if (!result.readback.empty() && result.readback.front().socket)
+        out << "read back from socket " << result.readback.front().socket << " into readback.bin\n";
     out << "outputs in " << outDir.string() << "\n";
-    if (result.hostError) return kExitStopped;
+    for (const std::string& w : JobWarnings(result)) err << jobFile.string() << ": warning: " << w << "\n";
+    if (result.StoppedByHost()) return kExitStopped;
     return result.AllPassed() ? kExitPass : kExitSocketFailed;
 }
 

@@ -153,6 +153,7 @@ void SimHost::RemoveSetting(const std::string& name) {
 
 u32 SimHost::SFValueGet(const char* name, u32* value) {
     if (!name) return 0;
+    m_settings_asked.insert(name);
     auto it = m_values.find(name);
     if (it == m_values.end()) return 0;
     if (value) *value = it->second;
@@ -161,6 +162,7 @@ u32 SimHost::SFValueGet(const char* name, u32* value) {
 
 u32 SimHost::SFStringGet(const char* name, char** text) {
     if (!name) return 0;
+    m_settings_asked.insert(name);
     auto it = m_strings.find(name);
     if (it == m_strings.end()) return 0;
     if (text) *text = it->second.data();
@@ -245,12 +247,12 @@ bool SimHost::Selected(u32 list, u32 sector) const {
 u32 SimHost::SectorSelectedGet(u32 list, u32 sector) {
     if (!InRange(list, sector)) m_out_of_range.emplace_back(list, sector);
     const u32 answer = Selected(list, sector) ? 1 : 0;
-    m_selection_calls.push_back({false, list, sector, answer});
+    m_selection_calls.push_back({false, list, sector, answer, ActiveDutMask()});
     return answer;
 }
 
 void SimHost::SectorSelectedSet(u32 list, u32 sector, u32 selected) {
-    m_selection_calls.push_back({true, list, sector, selected});
+    m_selection_calls.push_back({true, list, sector, selected, ActiveDutMask()});
     if (!InRange(list, sector)) {
         m_out_of_range.emplace_back(list, sector);
         return;

@@ -41,6 +41,7 @@ struct SelectionCall {
     u32 list;
     u32 sector;
     u32 value;  // Set: the value given; Get: the answer
+    u8 activeDuts = 0;  // sockets in use and not dropped at the call (DUT mask)
 };
 
 struct PinCall {
@@ -146,6 +147,8 @@ public:
     // last worked when it came (the module's address is its own logical one).
     const std::vector<std::array<NandLastRows, 4>>& DutFailRows() const { return m_dut_fail_rows; }
     const std::vector<SelectionCall>& SelectionCalls() const { return m_selection_calls; }
+    // Every name SFValueGet or SFStringGet was asked for, present or not.
+    const std::set<std::string>& SettingsAsked() const { return m_settings_asked; }
     u32 SelectionUpdates() const { return m_selection_updates; }
     std::vector<std::pair<u32, u32>> OutOfRangeSectors() const { return m_out_of_range; }
     const std::vector<SupplyCall>& SupplyCalls() const { return m_supply_calls; }
@@ -173,6 +176,7 @@ private:
 
     Board* m_board;
     std::map<std::string, u32> m_values;
+    std::set<std::string> m_settings_asked;
     // Each string setting in its own NUL-padded buffer, so pointers handed out stay valid.
     std::map<std::string, std::vector<char>> m_strings;
     std::vector<u8> m_image;
