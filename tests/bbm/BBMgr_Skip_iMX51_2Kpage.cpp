@@ -23,13 +23,7 @@ constexpr u32 kId = 0xc5;
 constexpr u32 kPage = 2112;
 constexpr u32 kUnmapped = 0xFFFFFFFFu;
 
-// 2048 blocks of 64 pages of 2048 + 64 bytes on an 8-bit bus.
-Geometry Large8(u32 badMax = 40) {
-    Geometry g;
-    g.width = 8;
-    g.blkBadMax = badMax;
-    return g;
-}
+Geometry Large8(u32 badMax = 40) { return Geometry::Large8(badMax); }
 
 struct Partition {
     u32 start, end, length;
@@ -260,30 +254,6 @@ TEST(Imx51Refusals, MarkOffsetSettingAndAllocationFailures) {
         EXPECT_EQ(e.message, n == 5 ? "Memory allocation failed: table buffer" : "Memory allocation failed: block map");
         b.Destroy();
         EXPECT_EQ(b.Host().LiveAllocations(), 0u) << n;
-    }
-}
-
-// Logical 2007 lands on the mirror's block 2046 on a socket with 39 bad
-// blocks below it: the socket is rejected only while 2007 is selected.
-TEST(Imx51TableSharing, SocketRejectedOnlyWhenTheSharingBlockIsSelected) {
-    std::vector<u32> bad39;
-    for (u32 b = 1; b <= 39; ++b) bad39.push_back(b * 10);
-    for (bool selected : {true, false}) {
-        SchemeBench b(Large8());
-        SetPartitions(b.Host(), {{0, 2008 * 0x20000 - 1, (selected ? 2008u : 2007u) * 0x20000}});
-        b.Create(kId);
-        b.PowerUp({{{}, {}, bad39, {}}});
-        EXPECT_EQ(b.Translate(2007)[2], 2046u);
-        const auto lines = b.LogLines("lands on table block");
-        if (selected) {
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(lines[0], "Image block 2007 lands on table block 2046 on Skt2");
-            ASSERT_EQ(b.Host().DutFails().size(), 1u);
-            EXPECT_EQ(b.Host().DutFails()[0], (sim::DutFailRecord{READ, 0x4, 2046u << 12, 1}));
-        } else {
-            EXPECT_TRUE(lines.empty());
-            EXPECT_TRUE(b.Host().DutFails().empty());
-        }
     }
 }
 

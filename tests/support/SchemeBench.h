@@ -37,6 +37,14 @@ struct Geometry {
         return g;
     }
 
+    // The 8-bit device of 2048 blocks of 64 pages of 2048 + 64 bytes.
+    static Geometry Large8(u32 badMax = 40) {
+        Geometry g;
+        g.width = 8;
+        g.blkBadMax = badMax;
+        return g;
+    }
+
     u32 WordBytes() const { return width / 8u; }
     u32 PageBytes() const { return (mainWords + spareWords) * WordBytes(); }
     u32 BlockBytes() const { return PageBytes() * pagesPerBlock; }

@@ -1,97 +1,11 @@
 // Whole jobs through the nandjob command with schemes that write their own
 // pages or read devices back: every dump compared byte for byte with a
 // device built by hand from the scheme's rules.
-#include <gtest/gtest.h>
+#include "scheme_job.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <set>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "TestFiles.h"
-#include "sim/host/Job.h"
-#include "sim/host/Report.h"
-
-#ifndef NANDJOB_BIN
-#error "NANDJOB_BIN must name the built nandjob command"
-#endif
-
-namespace fs = std::filesystem;
-using testsupport::FileText;
-using testsupport::FreshTestDir;
+using namespace schemejob;
 
 namespace {
-
-const sim::NandGeometry kGeo{};
-const std::uint32_t kPageBytes = kGeo.PageBytes(), kBlockBytes = kGeo.BlockBytes();
-const std::uint32_t kMainBytes = kGeo.mainWords * 2;
-
-// Random main areas, erased spare areas (no page looks like a bad block mark).
-std::vector<std::uint8_t> MakeImage(std::uint32_t blocks, std::uint32_t seed) {
-    std::vector<std::uint8_t> img(size_t(blocks) * kBlockBytes, 0xFF);
-    std::uint32_t s = seed;
-    for (size_t page = 0; page < img.size() / kPageBytes; ++page)
-        for (std::uint32_t i = 0; i < kMainBytes; ++i) {
-            s = s * 1103515245u + 12345u;
-            img[page * kPageBytes + i] = std::uint8_t(s >> 16);
-        }
-    return img;
-}
-
-void WriteFile(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::string Dump(const sim::NandDevice& dev) {
-    std::ostringstream os;
-    sim::WriteDump(dev, sim::DumpRange::Written, os);
-    return os.str();
-}
-
-// A fresh device with these factory bad blocks.
-struct RefDevice {
-    explicit RefDevice(const std::vector<std::uint32_t>& bad) : dev(kGeo), badSet(bad.begin(), bad.end()) {
-        dev.Faults().factoryBad.insert(bad.begin(), bad.end());
-        dev.ApplyFactoryMarks();
-    }
-    std::uint32_t GoodBlock(std::uint32_t n) const {  // the n-th good block, from 0
-        std::uint32_t b = 0;
-        for (;; ++b)
-            if (!badSet.count(b) && n-- == 0) return b;
-    }
-    void WriteBlock(std::uint32_t block, const std::uint8_t* pages, std::uint32_t pageStride) {
-        for (std::uint32_t p = 0; p < kGeo.pagesPerBlock; ++p) dev.WritePageRaw(block, p, pages + size_t(p) * pageStride);
-    }
-    sim::NandDevice dev;
-    std::set<std::uint32_t> badSet;
-};
-
-class NandjobRun : public ::testing::Test {
-protected:
-    void SetUp() override { dir = FreshTestDir("headerjobs"); }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Runs "nandjob run <name>.toml --out <name> --quiet" in dir; the exit status.
-    int Run(const std::string& name, const std::string& text) {
-        std::ofstream(dir / (name + ".toml")) << text;
-        const std::string cmd = std::string("cd '") + dir.string() + "' && '" + NANDJOB_BIN + "' run " + name +
-                                ".toml --out " + name + " --quiet >stdout.txt 2>stderr.txt";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string SocketDump(const std::string& name, int s) {
-        return FileText(dir / name / ("socket-" + std::to_string(s) + ".bin"));
-    }
-    nlohmann::json Report(const std::string& name) {
-        return nlohmann::json::parse(std::ifstream(dir / name / "report.json"));
-    }
-
-    fs::path dir;
-};
 
 // Mode4 header page of a socket: name, count, its bad blocks, then 0xFF.
 std::vector<std::uint8_t> Mode4Header(const std::vector<std::uint32_t>& bad) {
