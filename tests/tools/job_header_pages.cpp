@@ -66,3 +66,40 @@ bad_blocks = [2, 3, 300]
         EXPECT_TRUE(SocketDump("mode4", s) == Dump(ref.dev));
     }
 }
+
+// A read job with the moved window on one socket: readback.bin holds that
+// device's blocks 100 to 149, erased where the socket has a bad block (its
+// factory bad block 120 is logical 20).
+TEST_F(NandjobRun, ReadBackMovedWindowFromOneSocket) {
+    const std::vector<std::uint8_t> device = MakeImage(200, 5);
+    WriteFile(dir / "master.bin", device);
+    WriteFile(dir / "img.bin", std::vector<std::uint8_t>(size_t(50) * kBlockBytes, 0x00));
+    const int status = Run("readback", R"(
+image = "img.bin"
+operations = ["read"]
+sockets = [3]
+[settings]
+"Bad block handling type" = 0x8c
+"BBM RB: Move Read Blocks" = 1
+"BBM RB: Read Chip Blocks From" = 100
+"BBM RB: Total Read Blocks" = 50
+[socket.3]
+load = "master.bin"
+bad_blocks = [120, 160]
+)");
+    ASSERT_EQ(status, sim::kExitPass) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("readback");
+    EXPECT_EQ(r["scheme"]["name"], "BBM_ReadBack");
+    EXPECT_EQ(r["sockets"][2]["verdict"], "pass");
+    std::vector<std::uint8_t> expected(device.begin() + std::ptrdiff_t(100) * kBlockBytes,
+                                       device.begin() + std::ptrdiff_t(150) * kBlockBytes);
+    std::fill_n(expected.begin() + std::ptrdiff_t(20) * kBlockBytes, kBlockBytes, 0xFF);
+    const std::string got = FileText(dir / "readback" / "readback.bin");
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == std::string(expected.begin(), expected.end()));
+    // The notices reached the event log in lines of at most 85 characters.
+    const std::string log = FileText(dir / "readback" / "event.log");
+    EXPECT_NE(log.find("#100th ~ #149th blocks of the chip will located from 0th ~ #49th blocks"), std::string::npos);
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 85u) << line;
+}
