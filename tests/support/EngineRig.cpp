@@ -85,8 +85,8 @@ DeviceSpec Small8() {
     return s;
 }
 
-DeviceSpec Large8() { return BaseSpec(2048, 64, 2048, 64, 8); }
-DeviceSpec Large8Page4320() { return BaseSpec(2048, 64, 4096, 224, 8); }
+DeviceSpec Large8(u32 blocks, u32 pages) { return BaseSpec(blocks, pages, 2048, 64, 8); }
+DeviceSpec Large8Page4320(u32 blocks, u32 pages) { return BaseSpec(blocks, pages, 4096, 224, 8); }
 
 bool LogHas(const sim::SimHost& host, const std::string& part) {
     const auto& log = host.EventLog();

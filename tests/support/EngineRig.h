@@ -34,9 +34,10 @@ DeviceSpec Small16();
 // 64 blocks x 8 pages x (512 + 16) 8-bit words; small pages, mark at spare byte 5.
 DeviceSpec Small8();
 // 2048 blocks x 64 pages x (2048 + 64) 8-bit words (2112-byte pages); large pages, mark at spare byte 0.
-DeviceSpec Large8();
+// Fewer blocks or pages keep a whole-device image small.
+DeviceSpec Large8(u32 blocks = 2048, u32 pages = 64);
 // 2048 blocks x 64 pages x (4096 + 224) 8-bit words (4320-byte pages); large pages, mark at spare byte 0.
-DeviceSpec Large8Page4320();
+DeviceSpec Large8Page4320(u32 blocks = 2048, u32 pages = 64);
 
 // True when some event-log line of the host holds part.
 bool LogHas(const sim::SimHost& host, const std::string& part);
