@@ -150,7 +150,7 @@ void OutputFolder::ClearStaleTemporaries() const {
 
 void OutputFolder::Commit() {
     if (!ReplaceableOutputFolder(m_target))
-        Fail("came to hold more than a job's outputs while the job ran; not replaced");
+        Fail("other files arrived while the job ran; not replaced");
     if (renameat2(AT_FDCWD, m_tmp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_NOREPLACE) == 0) {
         m_tmp.clear();
         return;
@@ -162,7 +162,7 @@ void OutputFolder::Commit() {
     if (!ReplaceableOutputFolder(m_tmp)) {
         // Something else arrived just before the swap: put it all back.
         renameat2(AT_FDCWD, m_tmp.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE);
-        Fail("came to hold more than a job's outputs while the job ran; not replaced");
+        Fail("other files arrived while the job ran; not replaced");
     }
     std::error_code ec;
     fs::remove_all(m_tmp, ec);
