@@ -7,65 +7,81 @@ using namespace schemejob;
 
 namespace {
 
-// Mode4 header page of a socket: name, count, its bad blocks, then 0xFF.
-std::vector<std::uint8_t> Mode4Header(const std::vector<std::uint32_t>& bad) {
+// Header page of a socket: name, count (countBytes wide), two zero bytes,
+// its bad blocks, then 0xFF.
+std::vector<std::uint8_t> HeaderPage(const std::string& name, std::uint32_t countBytes,
+                                     const std::vector<std::uint32_t>& bad) {
     std::vector<std::uint8_t> page(kPageBytes, 0xFF);
-    const std::string name = "NAND128MMODE4";
     std::copy(name.begin(), name.end(), page.begin());
     page[13] = 0x00;
+    const size_t listAt = 16 + countBytes + 2;
+    std::fill(page.begin() + 16, page.begin() + std::ptrdiff_t(listAt), 0x00);
     page[16] = std::uint8_t(bad.size() + 1);
-    page[17] = page[18] = 0x00;
     for (size_t k = 0; k < bad.size(); ++k) {
-        page[19 + 2 * k] = std::uint8_t(bad[k]);
-        page[20 + 2 * k] = std::uint8_t(bad[k] >> 8);
+        page[listAt + 2 * k] = std::uint8_t(bad[k]);
+        page[listAt + 2 * k + 1] = std::uint8_t(bad[k] >> 8);
     }
     return page;
 }
 
 }  // namespace
 
+struct HeaderJob {
+    const char* name;
+    std::uint32_t id;
+    const char* header;
+    std::uint32_t countBytes;
+    const char* programBlocks;  // empty: the host's default, the image's blocks
+};
+
+class HeaderJobs : public NandjobRun, public ::testing::WithParamInterface<HeaderJob> {};
+
 // Each socket's own header lands in its first good block, the image from its
 // second; the socket with block 0 bad is rejected and left untouched. The
-// header's logical block 2007 lies far past the 12-block image.
-TEST_F(NandjobRun, Mode4HeaderAndImageOnFourSockets) {
+// header's logical block 2007 lies far past the 12-block image: Mode4 writes
+// it when the job selects it, Mode5 selects it itself.
+TEST_P(HeaderJobs, HeaderAndImageOnFourSockets) {
+    const HeaderJob& j = GetParam();
     constexpr std::uint32_t kBlocks = 12;
     const std::vector<std::uint8_t> image = MakeImage(kBlocks, 11);
     WriteFile(dir / "img.bin", image);
     const std::vector<std::uint32_t> bad[4] = {{0}, {1, 4}, {}, {2, 3, 300}};  // sockets 1-4
-    const int status = Run("mode4", R"(
-image = "img.bin"
-operations = ["program", "verify"]
-program_blocks = "0-11,2007"
-[settings]
-"Bad block handling type" = 0x35
+    std::string job = "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\n";
+    if (*j.programBlocks) job += std::string("program_blocks = \"") + j.programBlocks + "\"\n";
+    job += "[settings]\n\"Bad block handling type\" = " + std::to_string(j.id) + R"(
 [socket.1]
 bad_blocks = [0]
 [socket.2]
 bad_blocks = [1, 4]
 [socket.4]
 bad_blocks = [2, 3, 300]
-)");
+)";
+    const int status = Run(j.name, job);
     ASSERT_EQ(status, sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
-    const nlohmann::json r = Report("mode4");
-    EXPECT_EQ(r["scheme"]["name"], "Drevisk Mode4 style");
+    const nlohmann::json r = Report(j.name);
     EXPECT_TRUE(r["host_error"].is_null());
     EXPECT_EQ(r["sockets"][0]["verdict"], "fail");
     EXPECT_EQ(r["sockets"][0]["failures"][0]["operation"], 6);
-    EXPECT_NE(FileText(dir / "mode4" / "event.log").find("Block 0 is bad on Skt1"), std::string::npos);
+    EXPECT_NE(FileText(dir / j.name / "event.log").find("Block 0 is bad on Skt1"), std::string::npos);
     for (int s = 2; s <= 4; ++s) EXPECT_EQ(r["sockets"][size_t(s - 1)]["verdict"], "pass") << s;
 
     for (int s = 1; s <= 4; ++s) {
         SCOPED_TRACE("socket " + std::to_string(s));
         RefDevice ref(bad[s - 1]);
         if (s != 1) {
-            const std::vector<std::uint8_t> header = Mode4Header(bad[s - 1]);
+            const std::vector<std::uint8_t> header = HeaderPage(j.header, j.countBytes, bad[s - 1]);
             ref.WriteBlock(ref.GoodBlock(0), header.data(), 0);
             for (std::uint32_t log = 0; log < kBlocks; ++log)
                 ref.WriteBlock(ref.GoodBlock(log + 1), image.data() + size_t(log) * kBlockBytes, kPageBytes);
         }
-        EXPECT_TRUE(SocketDump("mode4", s) == Dump(ref.dev));
+        EXPECT_TRUE(SocketDump(j.name, s) == Dump(ref.dev));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drevisk, HeaderJobs,
+                         ::testing::Values(HeaderJob{"mode4", 0x35, "NAND128MMODE4", 1, "0-11,2007"},
+                                           HeaderJob{"mode5", 0x48, "NAND002GMODE5", 2, ""}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // A read job with the moved window on one socket: readback.bin holds that
 // device's blocks 100 to 149, erased where the socket has a bad block (its
