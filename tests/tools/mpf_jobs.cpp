@@ -1,0 +1,111 @@
+// Whole jobs through the nandjob command with the multi-partition schemes: the
+// job file names every partition setting, four sockets carry different
+// factory bad blocks, and each socket's dump is compared byte for byte with
+// a device written by an independent model of the placement.
+#include <array>
+
+#include "scheme_job.h"
+
+using namespace schemejob;
+
+namespace {
+
+constexpr std::uint32_t kImageBlocks = 40;
+
+struct Partition {
+    std::uint32_t slot, start, end, length;
+};
+using BadBlocks = std::array<std::vector<std::uint32_t>, 4>;  // [socket - 1]
+
+// The job file: every one of the 48 partition settings, free slots all ones.
+std::string JobText(std::uint32_t scheme, const std::vector<Partition>& parts, const BadBlocks& bad) {
+    std::ostringstream t;
+    t << "image = \"img.bin\"\noperations = [\"erase\", \"blank_check\", \"program\", \"verify\"]\n"
+      << "erase_blocks = \"0-63\"\nwindow_blocks = 8\n[settings]\n\"Bad block handling type\" = " << scheme << "\n";
+    for (std::uint32_t k = 0; k < 16; ++k) {
+        Partition p{k, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        for (const Partition& q : parts)
+            if (q.slot == k) p = q;
+        const std::string n = "\"QMP Partition " + std::to_string(k + 1);
+        t << n << " Start\" = " << std::int64_t(std::int32_t(p.start)) << "\n"
+          << n << " End\" = " << std::int64_t(std::int32_t(p.end)) << "\n"
+          << n << " Length\" = " << std::int64_t(std::int32_t(p.length)) << "\n";
+    }
+    for (int s = 1; s <= 4; ++s) {
+        t << "[socket." << s << "]\nbad_blocks = [";
+        for (size_t i = 0; i < bad[s - 1].size(); ++i) t << (i ? ", " : "") << bad[s - 1][i];
+        t << "]\n";
+    }
+    return t.str();
+}
+
+// A fresh device with the socket's factory marks; with fill, pages 0 and 1
+// of each bad block all zeros; when programmed, each partition's data block
+// Start + n on the (n+1)-th good block from Start; nothing else written.
+void Expect(RefDevice& ref, const std::vector<std::uint8_t>& image, const std::vector<Partition>& parts, bool fill) {
+    const std::vector<std::uint8_t> zeros(kPageBytes, 0x00);
+    if (fill)
+        for (std::uint32_t b : ref.badSet)
+            for (std::uint32_t p : {0u, 1u}) ref.dev.WritePageRaw(b, p, zeros.data());
+    for (const Partition& part : parts) {
+        std::uint32_t phys = part.start;
+        for (std::uint32_t n = 0; n < part.length; ++n, ++phys) {
+            while (ref.badSet.count(phys)) ++phys;
+            ref.WriteBlock(phys, image.data() + size_t(part.start + n) * kBlockBytes, kPageBytes);
+        }
+    }
+}
+
+class MpfJob : public NandjobRun {
+protected:
+    void SetUp() override {
+        NandjobRun::SetUp();
+        image = MakeImage(kImageBlocks, 12);
+        WriteFile(dir / "img.bin", image);
+    }
+    std::vector<std::uint8_t> image;
+};
+
+}  // namespace
+
+// Two partitions with a hole between them: every socket gets each partition
+// by its own map, gaps stay erased; socket 4 has five bad blocks in the first
+// partition (four spare) and is rejected at power-up.
+TEST_F(MpfJob, QualcommMultiplePartitionPlacesEachPartitionOnEverySocket) {
+    const std::vector<Partition> parts = {{0, 4, 15, 8}, {1, 20, 35, 10}};
+    const BadBlocks bad = {{{5}, {6, 17, 21, 22}, {}, {4, 6, 7, 9, 11}}};
+    ASSERT_EQ(Run("qmp", JobText(0x1a, parts, bad)), sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("qmp");
+    EXPECT_TRUE(r["host_error"].is_null()) << r.dump();
+    EXPECT_EQ(r["scheme"]["id"], 0x1a);
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        const bool rejected = s == 4;
+        EXPECT_EQ(r["sockets"][s - 1]["verdict"], rejected ? "fail" : "pass");
+        EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1]));
+        RefDevice ref(bad[s - 1]);
+        if (!rejected) Expect(ref, image, parts, false);
+        EXPECT_TRUE(DumpMatches(SocketDumpFile("qmp", s), ref.dev));
+    }
+    ASSERT_FALSE(r["sockets"][3]["failures"].empty());
+    EXPECT_EQ(r["sockets"][3]["failures"][0]["operation"], int(READ));
+    const std::string log = FileText(dir / "qmp" / "event.log");
+    EXPECT_NE(log.find("Not enough blocks in partition 0 on SKT 4 \n"), std::string::npos) << log;
+}
+
+// NFC MPF finds every factory bad block through its table (spare words 0 and
+// 5) and fills pages 0 and 1 of each with zeros on its own socket only.
+TEST_F(MpfJob, NfcMultiplePartitionFindsAndZeroFillsEachSocketsBadBlocks) {
+    const std::vector<Partition> parts = {{1, 2, 20, 12}, {3, 24, 39, 6}};
+    const BadBlocks bad = {{{3, 50}, {7, 9, 26}, {}, {15, 30, 31}}};
+    ASSERT_EQ(Run("nfc", JobText(0x81, parts, bad)), sim::kExitPass) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("nfc");
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        EXPECT_EQ(r["sockets"][s - 1]["verdict"], "pass");
+        EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1]));
+        RefDevice ref(bad[s - 1]);
+        Expect(ref, image, parts, true);
+        EXPECT_TRUE(DumpMatches(SocketDumpFile("nfc", s), ref.dev));
+    }
+}
