@@ -6,9 +6,6 @@
 namespace {
 constexpr SchemeInfo kSchemeInfo{"Generic Multiple Partition", 0x74, "..\\BBMgr_GenericMPF.cpp"};
 constexpr const char* kFile = "BBMgr_GenericMPF";
-// Spare words 0 and 5 compared, the end code after them; two entries spare.
-constexpr u32 kMarkEntries = 9;
-constexpr u32 kMarkEnd = 6;
 constexpr u32 kSmallPageWords = 512;
 }  // namespace
 
@@ -32,11 +29,7 @@ void BBMgr_GenericMPF::Initialize() {
     ReadPartitionTable(ctx, Table(), names);
     SelectPartitionData(ctx, Table(), names);
     AllocatePartitionMaps(ctx, m_blk_map);
-    if (m_special_bbmark) return;
-    const u16 code = MarkAndCode(m_api_p, kFile, m_dev_width);
-    u16* table = AllocMarkTable(m_api_p, kFile, kMarkEntries);
-    LayMarkTable(m_api_p, kFile, table, kMarkEntries, kMarkEnd, {0, 5}, code);
-    m_special_bbmark = table;
+    if (!m_special_bbmark) m_special_bbmark = BuildWords0And5MarkTable(m_api_p, kFile, m_dev_width);
 }
 
 u32 BBMgr_GenericMPF::HasSpecialBBmark() { return m_page_size <= kSmallPageWords ? 1 : 0; }

@@ -1,6 +1,5 @@
 #include "BBMgr_QualcommMPF.h"
 
-#include "SpecialBBMarkBuilder.h"
 #include "console.h"
 
 namespace {
@@ -21,15 +20,7 @@ BBMgr_QualcommMPF::BBMgr_QualcommMPF(u32 dev_blocks, u32 img_blocks, u32 pages_p
 BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { port::dbgprintf("BBMgr_QualcommMPF: dtor\n"); }
 
 void BBMgr_QualcommMPF::Initialize() {
-    BadBlockMgr::Initialize();
-    const PartitionContext ctx = Context();
-    const PartitionSettingNames& names = QmpPartitionNames();
-    NameSlots(names);
-    ReadPartitionTable(ctx, Table(), names);
-    CheckPartitionOrder(ctx, Table(), names);
-    DeselectPartitionGaps(ctx, Table(), m_part_gap);
-    AllocatePartitionMaps(ctx, m_blk_map);
-    if (!m_special_bbmark)
-        m_special_bbmark =
-            BuildSettingsMarkTable(m_api_p, kFile, m_spare_sz * m_dev_word_size, m_dev_width, m_page_size);
+    NameSlots(QmpPartitionNames());
+    InitializeOrderedPartitions(QmpPartitionNames());
+    SettingsMarkTableOnce(m_spare_sz * m_dev_word_size);
 }

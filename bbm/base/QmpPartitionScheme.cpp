@@ -1,5 +1,7 @@
 #include "QmpPartitionScheme.h"
 
+#include "SpecialBBMarkBuilder.h"
+
 QmpPartitionScheme::QmpPartitionScheme(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max,
                                        u32 page_size, u32 spare_sz, FlashProgAPI* api, u8 dev_width, u32 die_start,
                                        u32 die_img_start, u32 die_end, u32 die_img_end, u32 dev_user_max,
@@ -21,6 +23,20 @@ void QmpPartitionScheme::NameSlots(const PartitionSettingNames& names) {
         m_part_end_name[k] = names.End(k);
         m_part_length_name[k] = names.Length(k);
     }
+}
+
+void QmpPartitionScheme::InitializeOrderedPartitions(const PartitionSettingNames& names, GapWalkOptions gaps) {
+    BadBlockMgr::Initialize();
+    const PartitionContext ctx = Context();
+    ReadPartitionTable(ctx, Table(), names);
+    CheckPartitionOrder(ctx, Table(), names);
+    DeselectPartitionGaps(ctx, Table(), m_part_gap, gaps);
+    AllocatePartitionMaps(ctx, m_blk_map);
+}
+
+void QmpPartitionScheme::SettingsMarkTableOnce(u32 entries) {
+    if (!m_special_bbmark)
+        m_special_bbmark = BuildSettingsMarkTable(m_api_p, m_unit, entries, m_dev_width, m_page_size);
 }
 
 void QmpPartitionScheme::BlockNumTranslate(u32 log, u32 phys[4]) {

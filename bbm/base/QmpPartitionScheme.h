@@ -40,6 +40,13 @@ protected:
     QmpPartitionTable Table() { return {m_part_start, m_part_end, m_part_length, m_part_size, kQmpSlots}; }
     // Points the three name arrays at the names the table is read by.
     void NameSlots(const PartitionSettingNames& names);
+    // Initialize of a table whose used slots run in block order: the base
+    // Initialize, the table read by names, its rules checked before any list
+    // edit, the slots' gaps deselected from list 1, the maps allocated.
+    void InitializeOrderedPartitions(const PartitionSettingNames& names, GapWalkOptions gaps = {});
+    // The mark table of the mark settings, of entries codes, unless one was
+    // made before.
+    void SettingsMarkTableOnce(u32 entries);
 
     u32 m_part_start[kQmpSlots] = {};
     u32 m_part_end[kQmpSlots] = {};

@@ -39,6 +39,19 @@ void LayMarkTable(FlashProgAPI* api, const char* file, u16* table, u32 entries, 
     for (u32 k = 0; k < marks.count; ++k) table[marks.at[k]] = code;
 }
 
+u16* BuildFixedMarkTable(FlashProgAPI* api, const char* file, u32 entries, u32 endAt, const MarkEntries& marks,
+                         u32 devWidth) {
+    const u16 code = MarkAndCode(api, file, devWidth);
+    CheckMarkRoom(api, file, entries, endAt, marks);
+    u16* table = AllocMarkTable(api, file, entries);
+    if (table) LayMarkTable(api, file, table, entries, endAt, marks, code);
+    return table;
+}
+
+u16* BuildWords0And5MarkTable(FlashProgAPI* api, const char* file, u32 devWidth) {
+    return BuildFixedMarkTable(api, file, 9, 6, {0, kSecondMarkWord}, devWidth);
+}
+
 u16* BuildSettingsMarkTable(FlashProgAPI* api, const char* file, u32 entries, u32 devWidth, u32 mainWords) {
     u32 valid = 0, offset = 0, masks = 0;
     api->SFValueGet("Special BB Mark Valid", &valid);

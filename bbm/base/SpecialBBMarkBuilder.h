@@ -32,6 +32,14 @@ void CheckMarkRoom(FlashProgAPI* api, const char* file, u32 entries, u32 endAt, 
 void LayMarkTable(FlashProgAPI* api, const char* file, u16* table, u32 entries, u32 endAt, const MarkEntries& marks,
                   u16 code);
 
+// A fixed table of entries codes from the host heap: the end code at endAt,
+// the AND code of the bus at each mark; another width stops with 553 before
+// the table is taken.
+u16* BuildFixedMarkTable(FlashProgAPI* api, const char* file, u32 entries, u32 endAt, const MarkEntries& marks,
+                         u32 devWidth);
+// The 9-entry table that compares spare words 0 and 5, its end code at entry 6.
+u16* BuildWords0And5MarkTable(FlashProgAPI* api, const char* file, u32 devWidth);
+
 // The mark table of the settings "Special BB Mark Valid", "Bad Block Marker
 // Offset" and "Bad Block Mark Masks" (each optional, 0 when absent), of
 // entries codes with the end code last: spare word 0 always marked, word 5

@@ -35,4 +35,19 @@ inline void SetPartitions(sim::SimHost& host, const std::vector<PartitionSlot>& 
     }
 }
 
+// Blocks first to last, inclusive.
+inline std::vector<u32> BlockRange(u32 first, u32 last) {
+    std::vector<u32> v;
+    for (u32 b = first; b <= last; ++b) v.push_back(b);
+    return v;
+}
+
+// The blocks of the host's program list (list 1) that are not selected.
+inline std::vector<u32> ProgramListDeselected(const sim::SimHost& host, u32 blocks) {
+    std::vector<u32> out;
+    for (u32 b = 0; b < blocks; ++b)
+        if (!host.Selected(SECTOR_LIST_PROGRAM, b)) out.push_back(b);
+    return out;
+}
+
 }  // namespace testsupport

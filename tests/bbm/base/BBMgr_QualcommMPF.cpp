@@ -26,17 +26,10 @@ constexpr u32 kNo = 0xFFFFFFFF;
 
 // Blocks of list 1 that are not selected.
 std::vector<u32> Deselected(const SchemeBench& bench) {
-    std::vector<u32> out;
-    for (u32 b = 0; b < bench.Geo().devBlocks; ++b)
-        if (!bench.Host().Selected(SECTOR_LIST_PROGRAM, b)) out.push_back(b);
-    return out;
+    return testsupport::ProgramListDeselected(bench.Host(), bench.Geo().devBlocks);
 }
 
-std::vector<u32> Range(u32 first, u32 last) {
-    std::vector<u32> v;
-    for (u32 b = first; b <= last; ++b) v.push_back(b);
-    return v;
-}
+std::vector<u32> Range(u32 first, u32 last) { return testsupport::BlockRange(first, last); }
 
 std::vector<u32> Join(std::vector<u32> a, const std::vector<u32>& b) {
     a.insert(a.end(), b.begin(), b.end());
