@@ -1,0 +1,152 @@
+#include "reserved_area/GbbmScheme.h"
+
+#include <cstdio>
+
+using gbbm::ControlBlockSet;
+
+const char* const GbbmScheme::m_unlocked_start_str = "Unlocked area: Start block";
+
+GbbmScheme::GbbmScheme(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 page_size,
+                       u32 spare_sz, FlashProgAPI* api, u8 dev_width, u32 die_start, u32 die_img_start, u32 die_end,
+                       u32 die_img_end, u32 dev_user_max, u32 bb_mark_offset, ControlBlockSet set, const char* file)
+    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width, die_start,
+                  die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset),
+      m_control_set(set),
+      m_file(file) {}
+
+gbbm::RbaLayout GbbmScheme::Areas() const {
+    return {m_dev_blocks, m_pages_per_blk, m_usRBAStartNo, m_UnlockedAreaStartBlk};
+}
+
+void GbbmScheme::ReadBadBlockRoom() {
+    SFValueGetPrivate(m_unlocked_start_str, &m_UnlockedAreaStartBlk, __LINE__, m_file);
+    u32 rba_blocks = 0;
+    SFValueGetPrivate(m_spec_func_RBA_size, &rba_blocks, __LINE__, m_file);
+    // The control blocks come out of the RBA; a smaller one would leave a
+    // room of some four thousand million bad blocks.
+    if (rba_blocks < ControlBlockCount()) {
+        char msg[96];
+        std::snprintf(msg, sizeof msg, "%s = %u is below %u", m_spec_func_RBA_size, unsigned(rba_blocks),
+                      unsigned(ControlBlockCount()));
+        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_file, msg);
+        return;
+    }
+    m_blk_bad_max = rba_blocks - ControlBlockCount();
+}
+
+void GbbmScheme::ReadRbaAndUbaSettings() {
+    char line[96];
+    SFValueGetPrivate(m_spec_func_RBA_start, &m_usRBAStartNo, __LINE__, m_file);
+    SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, __LINE__, m_file);
+    std::snprintf(line, sizeof line, "m_usRBAStartNo=%d, m_usRBABlkAmount=%d", int(m_usRBAStartNo),
+                  int(m_usRBABlkAmount));
+    m_api_p->EvtLogWrite(line);
+    SFValueGetPrivate(m_spec_func_UBA_start, &m_usUBAStartNo, __LINE__, m_file);
+    std::snprintf(line, sizeof line, "m_usUBAStartNo=%d", int(m_usUBAStartNo));
+    m_api_p->EvtLogWrite(line);
+}
+
+void GbbmScheme::LogUnlockedStart() {
+    char line[64];
+    std::snprintf(line, sizeof line, "m_UnlockedAreaStartBlk=%d", int(m_UnlockedAreaStartBlk));
+    m_api_p->EvtLogWrite(line);
+}
+
+void GbbmScheme::CheckAreasAndCountDataBlocks() {
+    // Sums in 64 bits: settings near 2^32 must not wrap past a check.
+    const u64 N = m_dev_blocks, I = m_img_blocks, R = m_usRBAStartNo, S = m_usRBABlkAmount, U = m_usUBAStartNo,
+              L = m_UnlockedAreaStartBlk;
+    const struct {
+        bool fails;
+        const char* message;
+    } checks[] = {
+        {I > N, "Image blks exceed device blks"},
+        {U >= N, "UBA area exceeds device size."},
+        {R + S > N, "RBA area exceeds device size."},
+        {R + S != N, "RBA area is not at the end of the device"},
+        {U >= R && U <= R + S, "UBA start block is in RBA area."},
+        {L < U, "Start of second partition is below UBA start"},
+        {L >= R, "Start of second partition overlaps with RBA area"},
+        // D = I - U - S below would wrap.
+        {I < U + S, "Image blks below UBA start plus RBA blocks"},
+    };
+    for (const auto& c : checks)
+        if (c.fails) {
+            m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_file, c.message);
+            return;
+        }
+    m_DataBlkAmount = R > U ? u32(I - (S + U)) : u32(I - U);
+}
+
+u32 GbbmScheme::RejectSocket(const char* format, u32 n, int dut) {
+    char line[96];
+    std::snprintf(line, sizeof line, format, int(n), dut + 1);
+    m_api_p->EvtLogWrite(line);
+    return m_api_p->DutFail(READ, u8(1u << dut), 0, 1) == 0 ? 1 : 0;
+}
+
+u32 GbbmScheme::CalculateReplacementBlks() {
+    u32 result = 0;
+    for (int i = 0; i < 4; ++i) {
+        const u32 n = m_bad_blk_listed[i];
+        if (n > m_blk_bad_max) {
+            result |= RejectSocket("Reserved block array too small, need:%d blocks on DUT%d \n", n, i);
+            continue;
+        }
+        m_control[i] = gbbm::AllocateControlBlocks(m_bad_blk_list[i], n, Areas(), m_control_set, m_api_p, m_file);
+    }
+    return result;
+}
+
+void GbbmScheme::BlockNumTranslate(u32 log, u32 phys[4]) {
+    if (log > NumBlocksProgGet()) {
+        m_api_p->ErrorThrow(ERR_PAGE_RANGE, __LINE__, m_file, nullptr);
+        return;
+    }
+    if (log >= m_DataBlkAmount) {
+        const u32 d = log - m_DataBlkAmount;
+        if (d >= ControlBlockCount()) {
+            m_api_p->ErrorThrow(ERR_PAGE_RANGE, __LINE__, m_file, nullptr);
+            return;
+        }
+        for (int i = 0; i < 4; ++i) phys[i] = m_control[i].Block(m_control_set, d);
+        return;
+    }
+    u64 p = u64{log} + m_usUBAStartNo;
+    if (m_usUBAStartNo <= m_usRBAStartNo && m_usRBAStartNo <= p) p += m_usRBABlkAmount;
+    if (p >= m_dev_blocks) {
+        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_file, "effective block number exceeds device size");
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        phys[i] = u32(p);
+        const BadBlkTable* list = m_bad_blk_list[i];
+        for (u32 j = 0; list && j < m_bad_blk_listed[i]; ++j)
+            if (list[j].bad_blk == p) {
+                phys[i] = list[j].repl_blk;
+                break;
+            }
+    }
+}
+
+u32 GbbmScheme::NumWordsProgPerPageGet(u32 blk, u32) {
+    return m_prog_spare || blk >= m_DataBlkAmount ? m_page_size + m_spare_sz : m_page_size;
+}
+
+u32 GbbmScheme::NumWordsReadPerPageGet(u32, u32) {
+    return m_prog_spare == 1 ? m_page_size + m_spare_sz : m_page_size;
+}
+
+u32 GbbmScheme::ControlBlockOfRequest(u32 blk, u32 page) {
+    if (blk > NumBlocksProgGet() || page > m_pages_per_blk) {
+        m_api_p->ErrorThrow(ERR_PAGE_RANGE, __LINE__, m_file, nullptr);
+        return kDataBlock;
+    }
+    if (blk < m_DataBlkAmount) return kDataBlock;
+    const u32 d = blk - m_DataBlkAmount;
+    if (d >= ControlBlockCount()) {
+        m_api_p->ErrorThrow(ERR_PAGE_RANGE, __LINE__, m_file, nullptr);
+        return kDataBlock;
+    }
+    return d;
+}
