@@ -21,8 +21,11 @@ constexpr std::array<u8, 256> BitTable() {
     std::array<u8, 256> t{};
     for (u32 v = 0; v < 256; ++v) {
         u8 x = 0, parity = 0;
-        for (u8 b = 0; b < 8; ++b)
-            if (v & (1u << b)) x ^= b, parity ^= 1;
+        for (u8 b = 0; b < 8; ++b) {
+            if (!(v & (1u << b))) continue;
+            x ^= b;
+            parity ^= 1;
+        }
         t[v] = u8(x | parity << 3);
     }
     return t;
