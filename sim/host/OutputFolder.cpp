@@ -92,19 +92,27 @@ OutputFolder::OutputFolder(const fs::path& dir) : m_shown(NormalOutputPath(dir))
     m_lock = parent / ("." + name + ".lock");
     Lock();
     ClearStaleTemporaries();
-    m_tmp = parent / ("." + name + ".tmp-" + std::to_string(getpid()));
-    if (!fs::create_directory(m_tmp, ec) || ec) Fail("cannot make a folder beside it: " + Reason(ec.value()));
+    const fs::path tmp = parent / ("." + name + ".tmp-" + std::to_string(getpid()));
+    if (!fs::create_directory(tmp, ec) || ec) {
+        Unlock();
+        Fail("cannot make a folder beside it: " + Reason(ec.value()));
+    }
+    m_tmp = tmp;
 }
 
 OutputFolder::~OutputFolder() {
     std::error_code ec;
     if (!m_tmp.empty()) fs::remove_all(m_tmp, ec);
-    if (m_lockFd >= 0) {
-        // Unlinked while still held: a job waiting on this lock file sees it
-        // replaced and takes a fresh one.
-        unlink(m_lock.c_str());
-        close(m_lockFd);
-    }
+    Unlock();
+}
+
+void OutputFolder::Unlock() {
+    if (m_lockFd < 0) return;
+    // Unlinked while still held: a job that opened this lock file meanwhile
+    // sees it replaced and takes a fresh one.
+    unlink(m_lock.c_str());
+    close(m_lockFd);
+    m_lockFd = -1;
 }
 
 void OutputFolder::Fail(const std::string& problem) const {

@@ -50,6 +50,7 @@ public:
 
 private:
     void Lock();
+    void Unlock();
     void ClearStaleTemporaries() const;
     [[noreturn]] void Fail(const std::string& problem) const;
 
