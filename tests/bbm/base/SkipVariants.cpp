@@ -68,12 +68,14 @@ BadLists RandomBadBlocks(u32 devBlocks, u32 most, u32 seed) {
     return bad;
 }
 
-// The n-th good block of a socket: what Skip Bad Blocks places logical n on.
-u32 NthGoodBlock(const std::vector<u32>& bad, u32 n) {
-    const std::set<u32> badSet(bad.begin(), bad.end());
-    u32 b = 0;
-    for (;; ++b)
-        if (!badSet.count(b) && n-- == 0) return b;
+// Where Skip Bad Blocks (ID 1) places every logical block it covers.
+std::vector<std::array<u32, 4>> SkipPlacement(const Geometry& g, const BadLists& bad) {
+    SchemeBench bench(g);
+    bench.Create(0x01);
+    bench.PowerUp(bad);
+    std::vector<std::array<u32, 4>> phys;
+    for (u32 log = 0; log < bench.Scheme().NumBlocksProgGet(); ++log) phys.push_back(bench.Translate(log));
+    return phys;
 }
 
 Geometry SmallLargePage() {
@@ -93,19 +95,17 @@ protected:
 TEST_P(PlainSkipVariant, PlacesEveryLogicalBlockAsSkipBadBlocks) {
     const Geometry g;  // this device
     for (u32 seed : {1u, 2u, 3u}) {
+        const BadLists bad = RandomBadBlocks(g.devBlocks, g.blkBadMax, seed);
+        const auto expected = SkipPlacement(g, bad);
         SchemeBench bench(g);
         Create(bench);
-        const BadLists bad = RandomBadBlocks(g.devBlocks, g.blkBadMax, seed);
         bench.PowerUp(bad);
         BadBlockMgr& s = bench.Scheme();
         ASSERT_EQ(s.NumBlocksProgGet(), GetParam().progBlocks);
         EXPECT_EQ(s.NumBlocksReadGet(), s.NumBlocksProgGet());
         EXPECT_TRUE(bench.Host().DutFails().empty());
-        for (u32 log = 0; log < g.devBlocks - g.blkBadMax; ++log) {
-            const auto phys = bench.Translate(log);
-            for (int i = 0; i < 4; ++i)
-                ASSERT_EQ(phys[i], NthGoodBlock(bad[i], log)) << "seed " << seed << " DUT " << i << " logical " << log;
-        }
+        for (u32 log = 0; log < expected.size(); ++log)
+            ASSERT_EQ(bench.Translate(log), expected[log]) << "seed " << seed << " logical " << log;
     }
 }
 
