@@ -1,0 +1,7 @@
+#include "BelvaneStyleScheme.h"
+
+void BelvaneStyleScheme::Initialize() {
+    NameSlots(QmpPartitionNames());
+    InitializeOrderedPartitions(QmpPartitionNames());
+    SettingsMarkTableOnce(kBelvaneMarkEntries);
+}
