@@ -228,15 +228,18 @@ TEST_F(OnePartition, DestructorLinesAndNothingLeftAllocated) {
     EXPECT_EQ(bench.Host().LiveAllocations(), 0u);
 }
 
-TEST(QmpTable, AMapThatCannotBeAllocatedStopsNamingIt) {
+TEST(QmpTable, AMapOrTableThatCannotBeAllocatedStopsNamingIt) {
     SchemeBench bench;
     SetPartitions(bench.Host(), {{0, 10, 19, 8}});
-    bench.Host().FailAllocAt(2);  // the second socket's map
-    const auto e = CaughtHostError([&] { bench.Create(kQmp); });
-    EXPECT_EQ(e.code, ERR_RUNTIME);
-    EXPECT_EQ(e.message, "Not enough memory for the partition map of SKT 3");
-    bench.Destroy();
-    EXPECT_EQ(bench.Host().LiveAllocations(), 0u);
+    for (const auto& [call, message] : {std::pair{2, "Not enough memory for the partition map of SKT 3"},
+                                        std::pair{5, "Not enough memory for the bad block mark table"}}) {
+        bench.Host().FailAllocAt(call);  // counted from the scheme's first allocation
+        const auto e = CaughtHostError([&] { bench.Create(kQmp); });
+        EXPECT_EQ(e.code, ERR_RUNTIME);
+        EXPECT_EQ(e.message, message);
+        bench.Destroy();
+        EXPECT_EQ(bench.Host().LiveAllocations(), 0u);
+    }
 }
 
 namespace {
