@@ -96,7 +96,11 @@ public:
     // A file named relative to the job file, readable, at most maxBytes long.
     fs::path ExistingFile(const toml::node& n, const std::string& key, std::uintmax_t maxBytes,
                           std::uintmax_t* bytes) const {
-        const fs::path p = m_file.parent_path() / String(n, key);
+        const std::string name = String(n, key);
+        if (name.empty()) Fail(key, "names no file");
+        // The system would read the name only up to a NUL: another file.
+        if (name.find('\0') != std::string::npos) Fail(key, "a file name holds no NUL character");
+        const fs::path p = m_file.parent_path() / name;
         std::error_code ec;
         if (!fs::exists(p, ec)) Fail(key, "no such file: " + p.string());
         if (!fs::is_regular_file(p, ec) || !std::ifstream(p, std::ios::binary)) Fail(key, "cannot read " + p.string());

@@ -72,6 +72,13 @@ TEST(NandjobHostile, EachMistakeIsOneLineExitTwoAndNothingTouched) {
          kImage + "[settings]\n\"Bad block handling type\" = 123456\n",
          {},
          "job.toml: settings.\"Bad block handling type\": no scheme has ID 0x1E240 (nandjob schemes lists them)"},
+        {"image named empty", "image = \"\"\n" + kScheme, {}, "job.toml: image: names no file"},
+        {"image name with a NUL", "image = \"img.bin\\u0000.old\"\n" + kScheme, {},
+         "job.toml: image: a file name holds no NUL character"},
+        {"image a fifo", "image = \"fifo.bin\"\n" + kScheme, {}, "job.toml: image: cannot read fifo.bin",
+         [](const fs::path& d) { mkfifo((d / "fifo.bin").c_str(), 0644); }},
+        {"image a device", "image = \"zero.bin\"\n" + kScheme, {}, "job.toml: image: cannot read zero.bin",
+         [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "zero.bin"); }},
         {"empty image",
          "image = \"empty.bin\"\n" + kScheme,
          {},
@@ -138,7 +145,7 @@ TEST(NandjobHostile, EachMistakeIsOneLineExitTwoAndNothingTouched) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(Listing(dir), before);
         EXPECT_EQ(testsupport::FileText(dir / "out" / "report.json"), earlierReport);
-        for (const char* other : {"link", "job"}) fs::remove(dir / other);
+        for (const char* other : {"link", "job", "fifo.bin", "zero.bin"}) fs::remove(dir / other);
     }
 
     // A job running into the folder holds it: a second one is refused.
