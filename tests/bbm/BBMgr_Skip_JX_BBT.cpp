@@ -148,6 +148,24 @@ TEST(JxTables, HeaderPagesAndTheirCodes) {
     }
 }
 
+// Every power-up starts the copies afresh: blocks bad only on the earlier
+// devices leave no trace.
+TEST(JxTables, NewDevicesStartFromErasedCopies) {
+    // One bench at a time: a bench is the module's host while it lives.
+    auto pages = [](const std::vector<BadLists>& powerUps) {
+        SchemeBench bench(ThisDevice());
+        bench.Create(kId);
+        for (const BadLists& bad : powerUps) bench.PowerUp(bad);
+        auto& s = bench.SchemeAs<BBMgr_JX_BBT>();
+        std::vector<Bytes> out;
+        for (u32 k = 0; k < 4; ++k) out.emplace_back(s.WorkPage(0, k), s.WorkPage(0, k) + 4224);
+        out.push_back({u8(bench.Translate(2047)[0] == 2047)});
+        return out;
+    };
+    const BadLists earlier = {{{9, 12, 2047}, {}, {}, {}}}, later = {{{13}, {}, {}, {}}};
+    EXPECT_EQ(pages({earlier, later}), pages({later}));
+}
+
 TEST(JxTables, PageDataServesTheCopies) {
     Jx jx(ThisDevice(), {{{}, {2047}, {}, {}}});
     ImagePageInfo none{};  // the copies need no image

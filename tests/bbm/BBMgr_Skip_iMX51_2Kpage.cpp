@@ -132,6 +132,30 @@ TEST_F(Imx51, RescanForgetsTheEarlierDevicesBadBlocks) {
     EXPECT_EQ(PageBytes(s.MirrorPage(0)), ExpectedPage({13}, true));
 }
 
+// A spare area larger than 64 bytes: each page is served whole, the bytes
+// past the code erased, and no socket's page runs into the next one's.
+TEST(Imx51Pages, LargerSpareAreaPagesAreWholePages) {
+    Geometry g = Large8();
+    g.spareWords = 128;
+    SchemeBench bench(g);
+    bench.Host().SetSetting("SMP Partition Number", 0);
+    bench.Create(kId);
+    bench.PowerUp({{{4}, {}, {}, {}}});
+    auto& s = bench.SchemeAs<BBMgr_Skip_iMX51_2Kpage>();
+    for (int i = 0; i < 4; ++i) {
+        const std::set<u32> bad = i == 0 ? std::set<u32>{4} : std::set<u32>{};
+        for (bool mirror : {false, true}) {
+            const u8* p = mirror ? s.MirrorPage(i) : s.MainPage(i);
+            Bytes expected = ExpectedPage(bad, mirror);
+            expected.resize(2176, 0xFF);
+            EXPECT_EQ(Bytes(p, p + 2176), expected) << i << (mirror ? " mirror" : " main");
+        }
+        if (i < 3) {
+            EXPECT_EQ(s.MirrorPage(i + 1), s.MainPage(i) + 2176);
+        }
+    }
+}
+
 // With a maximum of fewer than 2 bad blocks the table blocks are skip-mapped
 // like image blocks; the table pages follow the map.
 TEST(Imx51Map, MaximumBelowTwoMapsTheTableBlocks) {
