@@ -83,7 +83,7 @@ bool LiesInside(const fs::path& path, const fs::path& dir) {
 
 OutputFolder::OutputFolder(const fs::path& dir) : m_shown(NormalOutputPath(dir)) {
     CheckOutputFolder(m_shown);
-    m_target = fs::absolute(m_shown).lexically_normal();
+    m_target = NormalOutputPath(fs::absolute(m_shown));
     const fs::path parent = m_target.parent_path();
     const std::string name = m_target.filename().string();
     std::error_code ec;
