@@ -4,7 +4,7 @@
 // a device written by an independent model of the placement.
 #include <array>
 
-#include "scheme_job.h"
+#include "mpf_job.h"
 
 using namespace schemejob;
 
@@ -12,9 +12,6 @@ namespace {
 
 constexpr std::uint32_t kImageBlocks = 40;
 
-struct Partition {
-    std::uint32_t slot, start, end, length;
-};
 using BadBlocks = std::array<std::vector<std::uint32_t>, 4>;  // [socket - 1]
 
 // The job file: every one of the 48 partition settings, free slots all ones.
@@ -22,15 +19,7 @@ std::string JobText(std::uint32_t scheme, const std::vector<Partition>& parts, c
     std::ostringstream t;
     t << "image = \"img.bin\"\noperations = [\"erase\", \"blank_check\", \"program\", \"verify\"]\n"
       << "erase_blocks = \"0-63\"\nwindow_blocks = 8\n[settings]\n\"Bad block handling type\" = " << scheme << "\n";
-    for (std::uint32_t k = 0; k < 16; ++k) {
-        Partition p{k, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-        for (const Partition& q : parts)
-            if (q.slot == k) p = q;
-        const std::string n = "\"QMP Partition " + std::to_string(k + 1);
-        t << n << " Start\" = " << std::int64_t(std::int32_t(p.start)) << "\n"
-          << n << " End\" = " << std::int64_t(std::int32_t(p.end)) << "\n"
-          << n << " Length\" = " << std::int64_t(std::int32_t(p.length)) << "\n";
-    }
+    t << PartitionSettingsText(parts);
     for (int s = 1; s <= 4; ++s) {
         t << "[socket." << s << "]\nbad_blocks = [";
         for (size_t i = 0; i < bad[s - 1].size(); ++i) t << (i ? ", " : "") << bad[s - 1][i];
@@ -47,13 +36,7 @@ void Expect(RefDevice& ref, const std::vector<std::uint8_t>& image, const std::v
     if (fill)
         for (std::uint32_t b : ref.badSet)
             for (std::uint32_t p : {0u, 1u}) ref.dev.WritePageRaw(b, p, zeros.data());
-    for (const Partition& part : parts) {
-        std::uint32_t phys = part.start;
-        for (std::uint32_t n = 0; n < part.length; ++n, ++phys) {
-            while (ref.badSet.count(phys)) ++phys;
-            ref.WriteBlock(phys, image.data() + size_t(part.start + n) * kBlockBytes, kPageBytes);
-        }
-    }
+    PlacePartitions(ref, image, parts);
 }
 
 class MpfJob : public NandjobRun {
@@ -107,5 +90,23 @@ TEST_F(MpfJob, NfcMultiplePartitionFindsAndZeroFillsEachSocketsBadBlocks) {
         RefDevice ref(bad[s - 1]);
         Expect(ref, image, parts, true);
         EXPECT_TRUE(DumpMatches(SocketDumpFile("nfc", s), ref.dev));
+    }
+}
+
+// Marvell File System: the same placement on every socket by its own map,
+// bad blocks found through its table of spare words 0 and 5.
+TEST_F(MpfJob, MarvellPlacesTwoPartitionsOnEverySocket) {
+    const std::vector<Partition> parts = {{0, 2, 13, 9}, {1, 16, 39, 20}};
+    const BadBlocks bad = {{{3, 17}, {}, {2, 13, 30, 31}, {16, 18, 40}}};
+    ASSERT_EQ(Run("marvell", JobText(0x69, parts, bad)), sim::kExitPass) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("marvell");
+    EXPECT_EQ(r["scheme"]["id"], 0x69);
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        EXPECT_EQ(r["sockets"][s - 1]["verdict"], "pass");
+        EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1]));
+        RefDevice ref(bad[s - 1]);
+        Expect(ref, image, parts, false);
+        EXPECT_TRUE(DumpMatches(SocketDumpFile("marvell", s), ref.dev));
     }
 }

@@ -1,0 +1,46 @@
+// Jobs with the multi-partition schemes through the nandjob command: the
+// partition settings of a job file and an independent model of where each
+// partition's data lands on a socket.
+#pragma once
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scheme_job.h"
+
+namespace schemejob {
+
+struct Partition {
+    std::uint32_t slot, start, end, length;
+};
+
+// The 48 settings "QMP Partition <n> Start/End/Length", free slots all ones.
+inline std::string PartitionSettingsText(const std::vector<Partition>& parts) {
+    std::ostringstream t;
+    for (std::uint32_t k = 0; k < 16; ++k) {
+        Partition p{k, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        for (const Partition& q : parts)
+            if (q.slot == k) p = q;
+        const std::string n = "\"QMP Partition " + std::to_string(k + 1);
+        t << n << " Start\" = " << std::int64_t(std::int32_t(p.start)) << "\n"
+          << n << " End\" = " << std::int64_t(std::int32_t(p.end)) << "\n"
+          << n << " Length\" = " << std::int64_t(std::int32_t(p.length)) << "\n";
+    }
+    return t.str();
+}
+
+// Each partition's data block Start + n on the (n+1)-th block from Start that
+// is not in ref's bad set.
+inline void PlacePartitions(RefDevice& ref, const std::vector<std::uint8_t>& image,
+                            const std::vector<Partition>& parts) {
+    for (const Partition& part : parts) {
+        std::uint32_t phys = part.start;
+        for (std::uint32_t n = 0; n < part.length; ++n, ++phys) {
+            while (ref.badSet.count(phys)) ++phys;
+            ref.WriteBlock(phys, image.data() + size_t(part.start + n) * kBlockBytes, kPageBytes);
+        }
+    }
+}
+
+}  // namespace schemejob
