@@ -119,9 +119,10 @@ private:
     void LogMarkSettings() {
         m_api_p->EvtLogWrite("If use the BBM specified BBM detection, then:\n");
         char line[160];
-        const int len = std::snprintf(
-            line, sizeof line, "BB location in Main Area: #%d(byte or word, depends on device, 0 based), takes #%d bytes\n",
-            int(m_bbm_main_pos), int(m_bbm_bytes));
+        const int len = std::snprintf(line, sizeof line,
+                                      "BB location in Main Area: #%d(byte or word, depends on device, 0 based), "
+                                      "takes #%d bytes\n",
+                                      int(m_bbm_main_pos), int(m_bbm_bytes));
         MgrLogMsg(line, len);
         std::snprintf(line, sizeof line, "In page #%d to #%d, (0 based) of each block\n", int(m_bbm_page),
                       int(m_bbm_page) + int(m_bbm_pages) - 1);

@@ -89,7 +89,8 @@ TEST(MultiplePartitionCopies, DestructorLinesAndNothingLeftAllocated) {
         bench.PowerUp(BadLists{{{12}, {}, {}, {}}});
         sim::console::Clear();
         bench.Destroy();
-        EXPECT_EQ(sim::console::Text(), std::string(line) + "BBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
+        EXPECT_EQ(sim::console::Text(),
+                  std::string(line) + "BBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
         EXPECT_EQ(bench.Host().LiveAllocations(), 0u);
     }
 }
