@@ -8,6 +8,7 @@
 
 #include "BadBlockMgr.h"
 #include "base/KvtBootStructure.h"
+#include "base/SocketPageBuffers.h"
 #include "codes/Mx31SpareEcc.h"
 #include "console.h"
 
@@ -29,10 +30,7 @@ public:
     using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Skip_KVT() override {
         port::dbgprintf("BBMgr_Skip_KVT: dtor\n");
-        for (u8*& buf : m_page_buf) {
-            if (buf) m_api_p->MemFree(buf);
-            buf = nullptr;
-        }
+        m_page_buf.Release(m_api_p);
         if (m_special_bbmark) m_api_p->MemFree(m_special_bbmark);
         m_special_bbmark = nullptr;
     }
@@ -56,11 +54,7 @@ public:
             table[kSecondMarkByte + 1] = BBMK_END;
             m_special_bbmark = table;
         }
-        for (u8*& buf : m_page_buf) {
-            if (buf) continue;
-            buf = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-            if (!buf) m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, kFile, "Allocation of KVT Failed.");
-        }
+        m_page_buf.Allocate(m_api_p, m_page_bytes, "Allocation of KVT Failed.", __LINE__, kFile);
     }
 
     void BlockNumTranslate(u32 log, u32 phys[4]) override { BlockNumTranslate(log, phys, 0); }
@@ -148,7 +142,7 @@ private:
     }
 
     KvtBootStructure m_kvt{kMx31SpareBytes};
-    u8* m_page_buf[4] = {};
+    SocketPageBuffers m_page_buf;
     u16* m_special_bbmark = nullptr;
 };
 

@@ -68,4 +68,30 @@ inline std::uint32_t NthGoodFromTop(const std::set<std::uint32_t>& bad, std::uin
         if (!bad.count(b) && j-- == 0) return b;
 }
 
+// A socket's logical -> physical block with the KVT in the top four blocks:
+// the skip from 0 below blocks - maximum bad, the top four counted down from
+// the last block, nothing (all ones) between.
+inline std::uint32_t TopMap(const std::set<std::uint32_t>& bad, std::uint32_t log, std::uint32_t blocks,
+                            std::uint32_t badMax) {
+    if (log >= blocks - 4) return NthGoodFromTop(bad, blocks - 1, blocks - 1 - log);
+    if (log < blocks - badMax) return NthGood(bad, log);
+    return 0xFFFFFFFFu;
+}
+
+// The patch both MX layouts share: offset 52 := the map of blocks - maximum
+// bad - 4, offset 68 := the bad block count, each non-empty record naming a
+// block of the device := the map of that block.
+inline Bytes SharedPatch(const Bytes& kvt, std::uint32_t spare, const std::set<std::uint32_t>& bad,
+                         std::uint32_t blocks, std::uint32_t badMax) {
+    Bytes c = kvt;
+    SetField(c, 52, spare, TopMap(bad, blocks - badMax - 4, blocks, badMax));
+    SetField(c, 68, spare, std::uint32_t(bad.size()));
+    for (std::uint32_t r = 0; r < 16; ++r) {
+        const std::uint32_t kind = Field(kvt, KindAt(r), spare);
+        const std::uint32_t block = Field(kvt, BlockAt(r), spare);
+        if (kind != 255 && block < blocks) SetField(c, BlockAt(r), spare, TopMap(bad, block, blocks, badMax));
+    }
+    return c;
+}
+
 }  // namespace kvtmodel

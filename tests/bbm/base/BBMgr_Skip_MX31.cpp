@@ -59,24 +59,11 @@ Bytes Kvt(u32 at52, std::uint8_t seed = 1) {
     return a;
 }
 
-// Socket's logical -> physical block: skip from 0 below N - maximum bad, the
-// four top blocks from the top, nothing between.
-u32 ModelMap(const std::set<u32>& bad, u32 log) {
-    if (log >= kBlocks - 4) return kvtmodel::NthGoodFromTop(bad, kBlocks - 1, kBlocks - 1 - log);
-    if (log < kBlocks - kBadMax) return kvtmodel::NthGood(bad, log);
-    return kUnmapped;
-}
+u32 ModelMap(const std::set<u32>& bad, u32 log) { return kvtmodel::TopMap(bad, log, kBlocks, kBadMax); }
 
 // The socket's KVT copy as the target expects it.
 Bytes ExpectedCopy(const Bytes& kvt, const std::set<u32>& bad) {
-    Bytes c = kvt;
-    kvtmodel::SetField(c, 52, kSpare, ModelMap(bad, kFirstAfterData));
-    kvtmodel::SetField(c, 68, kSpare, u32(bad.size()));
-    for (u32 r = 0; r < 16; ++r) {
-        const u32 kind = kvtmodel::Field(kvt, kvtmodel::KindAt(r), kSpare);
-        const u32 block = kvtmodel::Field(kvt, kvtmodel::BlockAt(r), kSpare);
-        if (kind != 255 && block < kBlocks) kvtmodel::SetField(c, kvtmodel::BlockAt(r), kSpare, ModelMap(bad, block));
-    }
+    Bytes c = kvtmodel::SharedPatch(kvt, kSpare, bad, kBlocks, kBadMax);
     for (u32 n = 0; n < 12; ++n) Mx31SpareEcc(c.data() + n * 528);
     return c;
 }
