@@ -130,6 +130,10 @@ TEST(QmpSpBbm, AnalysisKeepsTheMismatchingSocketsPerBlock) {
     expected[5] = 0x5;
     expected[2047] = 0x8;
     EXPECT_EQ(info, expected);
+    // A later Initialize keeps the table it made.
+    s.Initialize();
+    s.BB_GetBadBlockInfo(info.data());
+    EXPECT_EQ(info, expected);
 
     // Each scan starts from a clean table.
     s.BB_InitialHandleBBMark();

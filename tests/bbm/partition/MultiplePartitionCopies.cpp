@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineRig.h"
 #include "PartitionSettings.h"
 #include "base/QmpPartitionScheme.h"
 #include "SchemeBench.h"
@@ -71,6 +72,17 @@ TEST(MultiplePartitionCopies, OnePartitionMapsAndTheShortPartitionLine) {
         EXPECT_EQ(bench.Translate(9), (Phys{kNo, kNo, kNo, kNo}));
         EXPECT_TRUE(bench.SchemeAs<QmpPartitionScheme>().IsPartitionUsed(0));
         EXPECT_FALSE(bench.SchemeAs<QmpPartitionScheme>().IsPartitionUsed(1));
+    }
+}
+
+TEST(MultiplePartitionCopies, NoSocketLeftMakesTheNotifyFail) {
+    for (const Copy& c : kCopies) {
+        SCOPED_TRACE(c.id);
+        SchemeBench bench;
+        SetPartitions(bench.Host(), {{0, 10, 19, 8}}, c.naming);
+        bench.Create(c.id);
+        bench.Host().ScriptDutFailAnswers({0});
+        EXPECT_EQ(bench.PowerUp(BadLists{{{}, {12, 13, 15}, {}, {}}}).badBlocksRead, 1u);
     }
 }
 
@@ -301,4 +313,25 @@ TEST(MultiplePartitionCopies, BrcmEccIsTheQualcommMultiplePartitionStyle) {
     EXPECT_EQ(brcm.fails, qmp.fails);
     EXPECT_EQ(brcm.console, "BBMgr_QMP_BRCM_ECC construct\nBBMgr_QMP_BRCM_ECC Initialize()\n" + qmp.console);
     EXPECT_EQ(brcm.dtor, "BBMgr_QMP_BRCM_ECC Destruct()\n" + qmp.dtor);
+}
+
+// The engine's scan through 0xd9's 224-entry table on this device's 64-word
+// spare area (the reads past it answer erased): factory bad blocks found on
+// their own sockets.
+TEST(MultiplePartitionCopies, TheEngineFindsFactoryBadBlocksThroughTheOmapTable) {
+    rig::EngineRig r(rig::ThisDevice());
+    r.host.SetSetting("Bad block handling type", kOmap);
+    SetPartitions(r.host, {{0, 10, 19, 8}});
+    r.SetFactoryBad(0, {11});
+    r.SetFactoryBad(2, {15, 40});
+    StdNand* engine = r.StartPowered();
+    const BadBlockMgr& s = *engine->Scheme();
+    EXPECT_EQ(s.BadBlocksListed(0), 1u);
+    EXPECT_EQ(s.BadBlocksListed(1), 0u);
+    ASSERT_EQ(s.BadBlocksListed(2), 2u);
+    EXPECT_EQ(s.BadBlockList(2)[1].bad_blk, 40u);
+    EXPECT_EQ(s.BadBlocksListed(3), 0u);
+    u32 phys[4] = {};
+    engine->Scheme()->BlockNumTranslate(11, phys);
+    EXPECT_EQ((Phys{phys[0], phys[1], phys[2], phys[3]}), (Phys{12, 11, 11, 11}));
 }
