@@ -13,16 +13,12 @@ public:
 
     // kvt_pages pages of the top blocks hold the KVT area; sector_spare is
     // the spare area of one controller sector.
-    BBMgr_KvtTopBlocks(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 page_size,
-                       u32 spare_sz, FlashProgAPI* api, u8 dev_width, u32 die_start, u32 die_img_start, u32 die_end,
-                       u32 die_img_end, u32 dev_user_max, u32 bb_mark_offset, u32 kvt_pages, u32 sector_spare);
+    BBMgr_KvtTopBlocks(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 page_size, u32 spare_sz,
+                       FlashProgAPI* api, u8 dev_width, u32 die_start, u32 die_img_start, u32 die_end, u32 die_img_end,
+                       u32 dev_user_max, u32 bb_mark_offset, u32 kvt_pages, u32 sector_spare);
 
     // Every power-up patches fresh copies of the image's KVT area.
     void NewDevicesNotify() override;
-
-    // Socket dut's copy (null before the area is loaded).
-    const u8* KvtCopy(int dut) const { return m_work ? m_work + m_kvt_bytes * (u32(dut) + 1) : nullptr; }
-    u32 KvtBytes() const { return m_kvt_bytes; }
 
 protected:
     // The work space must hold the area and four copies (545 otherwise).
@@ -37,8 +33,11 @@ protected:
     // the listed count, each non-empty record's block := map[its block] (a
     // block not below N keeps the image's value).
     void KvtPatch(int dut);
+    // Socket dut's copy, once the area is loaded.
     u8* KvtCopy(int dut) { return m_work + m_kvt_bytes * (u32(dut) + 1); }
-    bool IsTopBlock(u32 blk) const { return m_dev_blocks >= kTopBlocks && blk >= m_dev_blocks - kTopBlocks && blk < m_dev_blocks; }
+    bool IsTopBlock(u32 blk) const {
+        return m_dev_blocks >= kTopBlocks && blk >= m_dev_blocks - kTopBlocks && blk < m_dev_blocks;
+    }
     // Pages below kvt_pages of the top blocks: data mode 1 from each socket's
     // copy (null for an unmapped socket). False for any other page.
     bool KvtPageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4]);

@@ -129,8 +129,8 @@ private:
     }
 
     void MarkTableBuild(u32 extraEntry) {
-        u16* table = static_cast<u16*>(
-            MemAllocOrStop(kMarkEntries * 2, "the special bad block mark table", __LINE__, kFile));
+        u16* table =
+            static_cast<u16*>(MemAllocOrStop(kMarkEntries * 2, "the special bad block mark table", __LINE__, kFile));
         for (u32 k = 0; k < kMarkEntries; ++k) table[k] = BBMK_SKIP;
         const u16 code = m_dev_width == 8 ? BBMK_AND_LOW : BBMK_AND_WORD;
         table[0] = table[extraEntry] = code;

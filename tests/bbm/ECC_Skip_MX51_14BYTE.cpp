@@ -1,12 +1,13 @@
 // The MX51 controller's 14-byte sector code against a bit-serial division
 // that forms its message and output bits one at a time.
+#include "codes/ECC_Skip_MX51_14BYTE.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "CodeModels.h"
-#include "codes/ECC_Skip_MX51_14BYTE.h"
 #include "codes/Gf13T8Generator.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // The MX31 controller's spare-area ECC: the 24-bit code of the data bytes and
 // the 10-bit code of spare bytes 0 to 2, against a bit-by-bit parity model.
+#include "codes/Mx31SpareEcc.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include "BadBlockMgr.h"
 #include "CodeModels.h"
 #include "HammingModel.h"
-#include "codes/Mx31SpareEcc.h"
 
 namespace {
 using testsupport::ModelParities;
@@ -46,10 +47,8 @@ TEST(Mx31SpareEcc, VectorsOfTheDataCode) {
         u8 fill;
         u32 code;
     } cases[] = {
-        {"erased", 0, -1, 0xFF, 0xFFFFFF},
-        {"zero", 0, -1, 0x00, 0xFFFFFF},
-        {"bit 0 of byte 0", 0, 0, 0x00, 0xAAAAAA},
-        {"bit 7 of byte 0", 0, 7, 0x00, 0x95AAAA},
+        {"erased", 0, -1, 0xFF, 0xFFFFFF},         {"zero", 0, -1, 0x00, 0xFFFFFF},
+        {"bit 0 of byte 0", 0, 0, 0x00, 0xAAAAAA}, {"bit 7 of byte 0", 0, 7, 0x00, 0x95AAAA},
         {"bit 0 of byte 1", 1, 0, 0x00, 0x6AAAAA},
     };
     for (const Case& c : cases) {

@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "TestFiles.h"
 #include "nandjob_run.h"
@@ -61,8 +60,7 @@ TEST(MxBootJobs, EachSchemeStopsTheJobAtInitialisationAndLeavesTheDevicesErased)
                                                  "[settings]\n"
                                                  "\"Bad block handling type\" = "
                                               << c.id << "\n[socket.2]\nbad_blocks = [5]\n";
-        const nandjobtest::Ran ran =
-            nandjobtest::RunCommand(dir, {"run", name + ".toml", "--out", name, "--quiet"});
+        const nandjobtest::Ran ran = nandjobtest::RunCommand(dir, {"run", name + ".toml", "--out", name, "--quiet"});
         ASSERT_EQ(ran.status, sim::kExitStopped) << ran.err;
         const nlohmann::json r = nlohmann::json::parse(std::ifstream(dir / name / "report.json"));
         EXPECT_EQ(r["scheme"]["id"], c.id);

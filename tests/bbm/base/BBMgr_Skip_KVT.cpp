@@ -70,7 +70,8 @@ Bytes ExpectedPage(const Bytes& image, const std::set<u32>& bad) {
     u32 n = 1;
     while (n < 14 && f[n] > f[n - 1]) ++n;
     for (u32 r = 0; r < n; ++r) kvtmodel::SetField(p, kvtmodel::BlockAt(r), kSpare, kvtmodel::NthGood(bad, f[r]));
-    kvtmodel::SetField(p, kvtmodel::BlockAt(15), kSpare, kvtmodel::NthGoodFromTop(bad, kBlocks - 1, kBlocks - 1 - f[15]));
+    kvtmodel::SetField(p, kvtmodel::BlockAt(15), kSpare,
+                       kvtmodel::NthGoodFromTop(bad, kBlocks - 1, kBlocks - 1 - f[15]));
     for (u32 s = 0; s < 4; ++s) Mx31DataCodePut(p.data() + 528 * s);
     return p;
 }
@@ -80,8 +81,8 @@ const std::vector<u32> kRising = {2, 10, 11, 30, 50, 60, 70, 80, 81, 82, 83, 90,
 TEST(KvtEngine, EachSocketsKvtPagesOnItsTopBlocks) {
     rig::EngineRig r(rig::Large8(kBlocks, kPages));
     r.host.SetSetting("Bad block handling type", kId);
-    const std::vector<Bytes> kvt = {KvtPage(12, kRising, 1), KvtPage(9, {5, 20, 40, 30}, 2),
-                                    KvtPage(100, kRising, 3), KvtPage(0, {}, 4)};
+    const std::vector<Bytes> kvt = {KvtPage(12, kRising, 1), KvtPage(9, {5, 20, 40, 30}, 2), KvtPage(100, kRising, 3),
+                                    KvtPage(0, {}, 4)};
     Bytes image = Image(kvt);
     r.host.SetImage(image);
     const std::set<u32> bad[4] = {{}, {10}, {127}, {3, 50, 126, 127}};
@@ -102,11 +103,13 @@ TEST(KvtEngine, EachSocketsKvtPagesOnItsTopBlocks) {
             const u32 phys = kvtmodel::NthGoodFromTop(bad[i], kBlocks - 1, 3 - j);
             EXPECT_EQ(r.ReadPage(i, phys, 0), ExpectedPage(kvt[j], bad[i])) << "KVT block " << j;
             const size_t page1 = (j * kPages + 1) * kPage;
-            EXPECT_EQ(r.ReadPage(i, phys, 1), Bytes(top.begin() + std::ptrdiff_t(page1), top.begin() + std::ptrdiff_t(page1 + kPage)));
+            EXPECT_EQ(r.ReadPage(i, phys, 1),
+                      Bytes(top.begin() + std::ptrdiff_t(page1), top.begin() + std::ptrdiff_t(page1 + kPage)));
         }
         for (u32 log = 0; log < 4; ++log)
             EXPECT_EQ(r.ReadPage(i, kvtmodel::NthGood(bad[i], log), 0),
-                      Bytes(low.begin() + std::ptrdiff_t(log * blockBytes), low.begin() + std::ptrdiff_t(log * blockBytes + kPage)));
+                      Bytes(low.begin() + std::ptrdiff_t(log * blockBytes),
+                            low.begin() + std::ptrdiff_t(log * blockBytes + kPage)));
     }
     EXPECT_TRUE(r.DevicesClean());
 }
@@ -146,7 +149,11 @@ TEST_F(Kvt, BlockNumbersOfOffset52AndTheRecords) {
          11,
          {{0, 2}, {1, 11}, {2, 12}, {3, 31}, {13, 100}, {14, 100}, {15, 126}}},
         {"offset 52 below the bad block", {10}, 9, kRising, 9, {}},
-        {"bad block N - 1 moves record 15", {127}, 70, {5, 20, 126, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 127}, 70,
+        {"bad block N - 1 moves record 15",
+         {127},
+         70,
+         {5, 20, 126, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 127},
+         70,
          {{0, 5}, {2, 126}, {15, 126}}},
         {"records stop rising at 3",
          {10},
@@ -242,8 +249,8 @@ TEST(KvtRefusals, BusWidthPageAndAllocations) {
         EXPECT_EQ(e.code, c.code) << c.what;
         EXPECT_EQ(e.message, c.message) << c.what;
         EXPECT_EQ(e.file, "BBMgr_Skip_KVT") << c.what;
-        EXPECT_EQ(sim::console::Text().find("BBM Skip with KVT only support device with 2048 + 64 bytes page size.\n") !=
-                      std::string::npos,
+        EXPECT_EQ(sim::console::Text().find(
+                      "BBM Skip with KVT only support device with 2048 + 64 bytes page size.\n") != std::string::npos,
                   c.code == ERR_PAGE_RANGE)
             << c.what;
         b.Destroy();

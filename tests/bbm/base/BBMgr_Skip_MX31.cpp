@@ -30,8 +30,8 @@ constexpr u32 kUnmapped = 0xFFFFFFFFu;
 // Records of the image: data blocks, one past the mapped data region, a top
 // block, one past the device, empty ones; records 9 and 12 lie past data byte 512.
 const std::vector<Record> kRecords = {
-    {1, 0}, {2, 10}, {3, 20}, {1, kFirstAfterData}, {5, 126}, {255, 33}, {6, 100}, {7, 5000},
-    {1, 40}, {4, 60}, {255, 0}, {255, 0}, {9, 87},
+    {1, 0},   {2, 10},  {3, 20}, {1, kFirstAfterData}, {5, 126}, {255, 33}, {6, 100}, {7, 5000}, {1, 40}, {4, 60},
+    {255, 0}, {255, 0}, {9, 87},
 };
 
 Geometry Mx31Geometry() {
@@ -101,7 +101,8 @@ TEST(Mx31Engine, EachSocketsTopBlocksHoldItsPatchedKvt) {
         for (u32 j = 0; j < 4; ++j) {
             const u32 phys = ModelMap(bad[i], kBlocks - 4 + j);
             for (u32 p = 0; p < kPages; ++p) {
-                const Bytes want = p < 8 ? Page(copy, p) : Page(Bytes(top.begin() + std::ptrdiff_t(j * blockBytes), top.end()), p);
+                const Bytes want =
+                    p < 8 ? Page(copy, p) : Page(Bytes(top.begin() + std::ptrdiff_t(j * blockBytes), top.end()), p);
                 ASSERT_EQ(r.ReadPage(i, phys, p), want) << "logical " << kBlocks - 4 + j << " page " << p;
             }
         }
@@ -159,7 +160,7 @@ TEST_F(Mx31, EmptyRecordsAndRecordsPastTheDeviceKeepTheirValues) {
     EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(5), kSpare), 33u);    // kind 255
     EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(7), kSpare), 5000u);  // past the device
     EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(1), kSpare), 11u);
-    EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(12), kSpare), 88u);   // past byte 512, on block 87 + 1
+    EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(12), kSpare), 88u);  // past byte 512, on block 87 + 1
     EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(6), kSpare), kUnmapped);
 }
 
@@ -206,11 +207,22 @@ TEST(Mx31Refusals, ImageWorkSpaceAndPageStopInitialize) {
     big.mainWords = 4096;
     big.spareWords = 224;
     const Case cases[] = {
-        {{"signature byte 0", ERR_PAGE_RANGE, ""}, Mx31Geometry(),
-         [&](SchemeBench& b) { Bytes k = good; k[0] = 0xB0; b.SetImage(Image(k)); }},
-        {{"signature byte 3", ERR_PAGE_RANGE, ""}, Mx31Geometry(),
-         [&](SchemeBench& b) { Bytes k = good; k[3] = 0x41; b.SetImage(Image(k)); }},
-        {{"image ends before the KVT", ERR_PAGE_RANGE, ""}, Mx31Geometry(),
+        {{"signature byte 0", ERR_PAGE_RANGE, ""},
+         Mx31Geometry(),
+         [&](SchemeBench& b) {
+             Bytes k = good;
+             k[0] = 0xB0;
+             b.SetImage(Image(k));
+         }},
+        {{"signature byte 3", ERR_PAGE_RANGE, ""},
+         Mx31Geometry(),
+         [&](SchemeBench& b) {
+             Bytes k = good;
+             k[3] = 0x41;
+             b.SetImage(Image(k));
+         }},
+        {{"image ends before the KVT", ERR_PAGE_RANGE, ""},
+         Mx31Geometry(),
          [&](SchemeBench& b) {
              Bytes img = Image(good);
              img.resize(size_t(kBlocks - 4) * kPages * kPage + 2);  // B1 B1 only
@@ -236,8 +248,9 @@ TEST(Mx31Refusals, ImageWorkSpaceAndPageStopInitialize) {
         size_t sets = 0;
         for (const auto& call : b.Host().SelectionCalls()) sets += call.set;
         EXPECT_EQ(sets, 0u) << c.r.what;
-        const bool pageLine = sim::console::Text().find("BBM Skip_MX31 only support device with 2048 + 64 bytes page size.\n") !=
-                              std::string::npos;
+        const bool pageLine =
+            sim::console::Text().find("BBM Skip_MX31 only support device with 2048 + 64 bytes page size.\n") !=
+            std::string::npos;
         EXPECT_EQ(pageLine, c.geo.PageBytes() != kPage) << c.r.what;
     }
     // Exactly five areas are enough.

@@ -32,9 +32,8 @@ constexpr u32 kTable = 60;
 
 // Records 0 to 3 name 20, 40, 60 and 0: the table block is 60. Records past
 // data byte 512, an empty one, one past the device.
-const std::vector<Record> kRecords = {{1, 20}, {1, 40}, {1, kTable}, {1, 0},   {255, 7}, {3, 5000},
-                                      {4, 90}, {5, 126}, {6, 1},     {7, 33}, {8, 34},  {9, 35},
-                                      {1, 36}, {1, 37},  {1, 38},    {1, 39}};
+const std::vector<Record> kRecords = {{1, 20}, {1, 40}, {1, kTable}, {1, 0},  {255, 7}, {3, 5000}, {4, 90}, {5, 126},
+                                      {6, 1},  {7, 33}, {8, 34},     {9, 35}, {1, 36},  {1, 37},   {1, 38}, {1, 39}};
 
 Geometry Mx51Geometry(u32 blocks = kBlocks, u32 pages = kPages, u32 badMax = kBadMax) {
     Geometry g;
@@ -88,7 +87,9 @@ Bytes ExpectedTable(const u8* imagePage, const std::vector<u32>& bad) {
 }
 
 Bytes Page(const u8* p) { return Bytes(p, p + kPage); }
-Bytes PageOf(const Bytes& b, size_t page) { return Bytes(b.begin() + std::ptrdiff_t(page * kPage), b.begin() + std::ptrdiff_t((page + 1) * kPage)); }
+Bytes PageOf(const Bytes& b, size_t page) {
+    return Bytes(b.begin() + std::ptrdiff_t(page * kPage), b.begin() + std::ptrdiff_t((page + 1) * kPage));
+}
 
 TEST(Mx51Engine, KvtCopiesAndTablePagesOnEachSocket) {
     rig::EngineRig r(rig::Large8Page4320(kBlocks, kPages));
@@ -102,7 +103,8 @@ TEST(Mx51Engine, KvtCopiesAndTablePagesOnEachSocket) {
     ASSERT_NE(e, nullptr);
     const size_t blockBytes = r.BlockBytes();
     auto program = [&](u32 first, u32 count) {
-        Bytes w(image.begin() + std::ptrdiff_t(first * blockBytes), image.begin() + std::ptrdiff_t((first + count) * blockBytes));
+        Bytes w(image.begin() + std::ptrdiff_t(first * blockBytes),
+                image.begin() + std::ptrdiff_t((first + count) * blockBytes));
         ImagePageInfo window = rig::EngineRig::Window(w, u32(first * blockBytes), first, count);
         ASSERT_EQ(e->Program(window), 0u) << first;
     };
@@ -157,10 +159,10 @@ TEST_F(Mx51, KvtFieldsAndTheCodesOfItsFirstTwoSectors) {
     EXPECT_EQ(kvtmodel::Field(c, 52, kSpare), 86u);
     EXPECT_EQ(kvtmodel::Field(c, 68, kSpare), 2u);
     EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(2), kSpare), 62u);
-    EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(4), kSpare), 7u);      // kind 255
-    EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(5), kSpare), 5000u);   // past the device
+    EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(4), kSpare), 7u);     // kind 255
+    EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(5), kSpare), 5000u);  // past the device
     EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(6), kSpare), kUnmapped);
-    EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(9), kSpare), 35u);     // past data byte 512
+    EXPECT_EQ(kvtmodel::Field(c, kvtmodel::BlockAt(9), kSpare), 35u);  // past data byte 512
     u8 ecc[14];
     for (u32 at : {0u, 538u}) {
         ECC_Skip_MX51_14BYTE(c.data() + at, ecc);
@@ -232,9 +234,9 @@ TEST_F(Mx51, MissingTableSignatureReportsEachSocketOnce) {
     Make({{{}, {5}, {6}, {7, 8}}}, Kvt(), "BADX");
     const size_t logFrom = bench.Host().EventLog().size();
     const auto a = bench.PageData(kTable, 0);
-    EXPECT_EQ(bench.LogSince(logFrom), (std::vector<std::string>{"BBT Signature is not correct in SKT3",
-                                                                 "BBT Signature is not correct in SKT2",
-                                                                 "BBT Signature is not correct in SKT1"}));
+    EXPECT_EQ(bench.LogSince(logFrom),
+              (std::vector<std::string>{"BBT Signature is not correct in SKT3", "BBT Signature is not correct in SKT2",
+                                        "BBT Signature is not correct in SKT1"}));
     ASSERT_EQ(bench.Host().DutFails().size(), 3u);
     EXPECT_EQ(bench.Host().DutFails()[0], (sim::DutFailRecord{READ, 0x2, 0, 1}));
     EXPECT_EQ(bench.Host().DutFails()[2], (sim::DutFailRecord{READ, 0x8, 0, 1}));
