@@ -129,7 +129,7 @@ TEST_F(Gbbm2Job, UpcbControlBlocksAndReplacementsOnFourSockets) {
     WriteFile(dir / "img.bin", image);
     const int status = Run("upcb", std::string(R"(
 image = "img.bin"
-operations = ["erase", "program", "verify"]
+operations = ["erase", "program", "verify", "read"]
 [settings]
 "Bad block handling type" = 0x1c
 )") + kSettings + SocketsToml({kSockets[0].bad, kSockets[1].bad, kSockets[2].bad, kSockets[3].bad}));
@@ -149,7 +149,8 @@ operations = ["erase", "program", "verify"]
         RefDevice rd(c.bad);
         sim::NandDevice& ref = rd.dev;
         for (std::uint32_t log = 0; log < kDataBlocks; ++log)
-            for (std::uint32_t p = 0; p < kGeo.pagesPerBlock; ++p) ref.WritePageRaw(c.dataBlocks[log], p, imagePage(log, p));
+            for (std::uint32_t p = 0; p < kGeo.pagesPerBlock; ++p)
+                ref.WritePageRaw(c.dataBlocks[log], p, imagePage(log, p));
 
         const Bytes unlocked = Header("ULOCKPCH", c.upcb2), locked = Header("LOCKPCHD", c.lpcb);
         Bytes second = HeaderOver(unlocked, imagePage(kDataBlocks + 1, 0));
@@ -166,6 +167,25 @@ operations = ["erase", "program", "verify"]
         EXPECT_TRUE(DumpMatches(SocketDumpFile("upcb", s), ref));
         EXPECT_EQ(r["sockets"][size_t(s - 1)]["verdict"], "pass");
     }
+
+    // The read range holds the control blocks: UPCB#1 and UPCB#2 come back
+    // in place; the LPCB's pages are read into the scheme's own page (its
+    // image page lies in the last device block), so they are not stored.
+    const std::string back = FileText(dir / "upcb" / "readback.bin");
+    ASSERT_EQ(back.size(), size_t(kImageBlocks) * kBlockBytes);
+    const auto at = [&](std::uint32_t log, std::uint32_t page) {
+        return back.substr((size_t(log) * kGeo.pagesPerBlock + page) * kPageBytes, kPageBytes);
+    };
+    const auto bytes = [](const std::uint8_t* p, size_t n) { return std::string(p, p + n); };
+    EXPECT_TRUE(back.substr(0, size_t(kDataBlocks) * kBlockBytes) ==
+                bytes(image.data(), size_t(kDataBlocks) * kBlockBytes));
+    for (std::uint32_t log : {kDataBlocks, kDataBlocks + 1}) {
+        const std::string page0 = at(log, 0), page1 = at(log, 1);
+        EXPECT_EQ(page0.substr(0, 8), "LUCOPKHC") << log;  // "ULOCKPCH", pairs exchanged
+        EXPECT_EQ(page0.substr(1024, 1024), bytes(imagePage(log, 0) + 1024, 1024)) << log;
+        EXPECT_EQ(page1.substr(0, 4), std::string("\xFC\xFE\x00\x01", 4)) << log;
+    }
+    EXPECT_EQ(back.substr(size_t(kDataBlocks + 2) * kBlockBytes), std::string(size_t(2) * kBlockBytes, '\xFF'));
 }
 
 // "Samsung GBBM2" has no pages for 2048 main words: power-up stops with 552

@@ -81,7 +81,8 @@ TEST_P(WorkedSocket, ControlBlocksHeadersMapsAndTranslation) {
         };
         EXPECT_EQ(built(gbbm::kKindUnlockedHeader, 12), HeaderStart("ULOCKPCH", expected[i].upcb2));
         EXPECT_EQ(built(gbbm::kKindLockedHeader, 12), HeaderStart("LOCKPCHD", expected[i].lpcb));
-        const Bytes ubmp = i == 0 ? Bytes{0xFE, 0xFC, 0x01, 0x00, 0xB0, 0x04, 0x03, 0x00} : Bytes{0xFE, 0xFC, 0x01, 0x00};
+        const Bytes ubmp =
+            i == 0 ? Bytes{0xFE, 0xFC, 0x01, 0x00, 0xB0, 0x04, 0x03, 0x00} : Bytes{0xFE, 0xFC, 0x01, 0x00};
         const Bytes lbmp = i == 0 ? Bytes{0xFE, 0xFC, 0x01, 0x00, 0x05, 0x00, 0x91, 0x00, 0xF4, 0x01, 0x90, 0x00}
                                   : Bytes{0xFE, 0xFC, 0x01, 0x00};
         EXPECT_EQ(built(gbbm::kKindUnlockedMap, u32(ubmp.size())), ubmp);
@@ -137,7 +138,8 @@ TEST_P(WorkedSocket, ControlPagesServed) {
                 } else if (d != 1 && page < 2) {
                     const bool locked = d == 2;
                     if (page == 1)
-                        gbbm::ComposeMap(expected.data(), layout, kind(locked ? gbbm::kKindLockedMap : gbbm::kKindUnlockedMap));
+                        gbbm::ComposeMap(expected.data(), layout,
+                                         kind(locked ? gbbm::kKindLockedMap : gbbm::kKindUnlockedMap));
                     else if (locked)
                         gbbm::ComposeHeaderOverImage(expected.data(), layout, kind(gbbm::kKindLockedHeader), image);
                     else

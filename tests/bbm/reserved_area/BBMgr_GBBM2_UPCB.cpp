@@ -123,12 +123,14 @@ TEST(UpcbPages, SecondUpcbNamesTheFirst) {
         Geometry g;
         bool hostSwaps;
         bool swapped;
-    } cases[] = {{Pages8(Wide16()), false, true}, {Pages8(Wide16()), true, false}, {Pages8(Device(2048, 64, 8)), false, false}};
+    } cases[] = {
+        {Pages8(Wide16()), false, true}, {Pages8(Wide16()), true, false}, {Pages8(Device(2048, 64, 8)), false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.g.width) + (c.hostSwaps ? " host swaps" : ""));
         Upcb t(c.g, 0, D + 3);
         t.bench.Host().SetByteSwap(c.hostSwaps);
-        t.Powered(BadLists{std::vector<u32>{}, {}, std::vector<u32>{1900, 1903}, {}});  // UPCB#1 1901, UPCB#2 1902 on DUT 2; 1900, 1901 elsewhere
+        // UPCB#1 1901, UPCB#2 1902 on DUT 2; 1900 and 1901 elsewhere.
+        t.Powered(BadLists{std::vector<u32>{}, {}, std::vector<u32>{1900, 1903}, {}});
         for (int i = 0; i < 4; ++i) {
             const u32 upcb1 = i == 2 ? 1901 : 1900, upcb2 = upcb1 + 1;
             auto field = [&](u32 v) {
@@ -214,7 +216,8 @@ TEST(UpcbPages, SmallPageSpareOnASixteenBitBus) {
         const Bytes built = Swapped(PageBytes(s.KindPage(0, c.kind), t.PageBytes()));
         EccGen3(built.data(), false);
         Bytes expected = c.address;
-        for (u8 v : {u8(0xFE), u8(0xFF), u8(0xFF), ecc_gen[0], ecc_gen[1], ecc_gen[2], u8(0), u8(0)}) expected.push_back(v);
+        for (u8 v : {u8(0xFE), u8(0xFF), u8(0xFF), ecc_gen[0], ecc_gen[1], ecc_gen[2], u8(0), u8(0)})
+            expected.push_back(v);
         expected.resize(16, 0xFF);
         EXPECT_EQ(Slice(built.data(), 1024, 16), expected) << int(c.kind);
         EXPECT_TRUE(AllFF(built.data() + 1024 + 16, 16));
