@@ -15,14 +15,8 @@ namespace {
 using Ecc = std::array<u8, kBootRomEccBytes>;
 using codemodel::Bits;
 
-const codemodel::Field& Gf32768() {
-    static const codemodel::Field f(15, 0x8003);
-    return f;
-}
-const Bits& ModelGenerator() {
-    static const Bits g = codemodel::BchGenerator(Gf32768(), 16);
-    return g;
-}
+const codemodel::Field& Gf32768() { return codemodel::BootRomField(); }
+const Bits& ModelGenerator() { return codemodel::BootRomGenerator(); }
 
 Ecc Encode(const std::vector<u8>& data) {
     Ecc e;
@@ -30,21 +24,8 @@ Ecc Encode(const std::vector<u8>& data) {
     return e;
 }
 
-// Data bits, highest power first: byte 0 first, each byte bit 0 first.
-Bits DataBits(const std::vector<u8>& data) {
-    Bits bits;
-    for (u8 b : data)
-        for (int k = 0; k < 8; ++k) bits.push_back((b >> k) & 1);
-    return bits;
-}
-
-Ecc ModelEcc(const std::vector<u8>& data) {
-    const Bits r = codemodel::Gf2Remainder(DataBits(data), ModelGenerator());
-    Ecc e{};
-    for (int j = 0; j < 30; ++j)
-        for (int k = 0; k < 8; ++k) e[j] |= u8(r[8 * j + k] << (7 - k));
-    return e;
-}
+Bits DataBits(const std::vector<u8>& data) { return codemodel::LsbFirstBits(data); }
+Ecc ModelEcc(const std::vector<u8>& data) { return codemodel::BootRomParity(data); }
 
 std::string Hex(const u8* p, size_t n) {
     static const char* digits = "0123456789abcdef";

@@ -2,6 +2,7 @@
 // Reed-Solomon long division, bit-serial GF(2) division, BCH generators from
 // their roots, polynomial evaluation.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -97,6 +98,34 @@ inline Bits Gf2Remainder(const Bits& msg, const Bits& g) {
         r[0] = feedback & g[0];
     }
     return r;
+}
+
+// The boot ROM's GF(2^15) field (x^15 + x + 1) and its t = 16 generator.
+inline const Field& BootRomField() {
+    static const Field f(15, 0x8003);
+    return f;
+}
+inline const Bits& BootRomGenerator() {
+    static const Bits g = BchGenerator(BootRomField(), 16);
+    return g;
+}
+
+// Data bits, highest power first: byte 0 first, each byte bit 0 first.
+inline Bits LsbFirstBits(const std::vector<std::uint8_t>& data) {
+    Bits bits;
+    for (std::uint8_t b : data)
+        for (int k = 0; k < 8; ++k) bits.push_back((b >> k) & 1);
+    return bits;
+}
+
+// The boot ROM's 30 parity bytes of its data bytes, bit by bit: byte j holds
+// r[8j] in its top bit.
+inline std::array<std::uint8_t, 30> BootRomParity(const std::vector<std::uint8_t>& data) {
+    const Bits r = Gf2Remainder(LsbFirstBits(data), BootRomGenerator());
+    std::array<std::uint8_t, 30> e{};
+    for (int j = 0; j < 30; ++j)
+        for (int k = 0; k < 8; ++k) e[j] = std::uint8_t(e[j] | r[8 * j + k] << (7 - k));
+    return e;
 }
 
 inline std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
