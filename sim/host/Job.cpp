@@ -119,6 +119,7 @@ void Job::Prepare() {
 
     SimHost& h = *m_host;
     h.SetByteSwap(m_spec.byteSwap);
+    if (m_spec.workspaceBytes) h.SetWorkSpaceSize(*m_spec.workspaceBytes);
     h.SetDutsInUse(m_spec.DutMask());
     h.SetSectorCount(m_geo.blocks);
     const std::uint32_t imageBlocks = ImageBlocks();

@@ -32,7 +32,9 @@ constexpr OpName kOpNames[] = {
 
 constexpr const char* kTopKeys[] = {"image",         "operations", "sockets",  "controller", "window_blocks",
                                     "program_blocks", "erase_blocks", "byte_swap", "dump",       "settings",
-                                    "socket"};
+                                    "socket",        "workspace_bytes"};
+// The host holds its work space in memory: a job cannot ask for more.
+constexpr std::uint64_t kMaxWorkSpaceBytes = 256u << 20;
 constexpr const char* kSocketKeys[] = {"bad_blocks", "load", "program_fail", "erase_fail",
                                        "bit_errors", "wrong_id", "never_ready"};
 
@@ -170,6 +172,8 @@ public:
         }
         if (auto n = t.get("erase_blocks")) job.eraseBlocks = Selection(*n, "erase_blocks");
         if (auto n = t.get("byte_swap")) job.byteSwap = Bool(*n, "byte_swap");
+        if (auto n = t.get("workspace_bytes"))
+            job.workspaceBytes = std::uint32_t(Integer(*n, "workspace_bytes", 0, kMaxWorkSpaceBytes));
         if (auto n = t.get("dump")) {
             const std::string d = String(*n, "dump");
             if (d == "written")

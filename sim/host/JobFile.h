@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ struct JobSpec {
     BlockSelection programBlocks;
     BlockSelection eraseBlocks;
     bool byteSwap = false;
+    // The host's work space in bytes; unset keeps the host's default.
+    std::optional<std::uint32_t> workspaceBytes;
     DumpRange dump = DumpRange::Written;
     std::vector<JobSetting> settings;  // in name order
     std::array<SocketSpec, 4> socket;  // [socket number - 1]

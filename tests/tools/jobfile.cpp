@@ -54,6 +54,7 @@ TEST_F(JobFileTest, DefaultsLeaveOnlyTheImageToName) {
     EXPECT_FALSE(s.programBlocksGiven);
     EXPECT_TRUE(s.eraseBlocks.all);
     EXPECT_FALSE(s.byteSwap);
+    EXPECT_FALSE(s.workspaceBytes);
     EXPECT_EQ(s.dump, sim::DumpRange::Written);
     EXPECT_TRUE(s.settings.empty());
 }
@@ -68,6 +69,7 @@ window_blocks = 4
 program_blocks = "0-63,100"
 erase_blocks = "5"
 byte_swap = true
+workspace_bytes = 118271
 dump = "full"
 [settings]
 "Bad block handling type" = 1
@@ -94,6 +96,7 @@ never_ready = true
     EXPECT_TRUE(s.eraseBlocks.Contains(5));
     EXPECT_FALSE(s.eraseBlocks.Contains(4));
     EXPECT_TRUE(s.byteSwap);
+    EXPECT_EQ(s.workspaceBytes, 118271u);
     EXPECT_EQ(s.dump, sim::DumpRange::Full);
     ASSERT_EQ(s.settings.size(), 3u);  // in name order
     EXPECT_EQ(s.settings[0].name, "Bad block handling type");
@@ -133,6 +136,9 @@ TEST_F(JobFileTest, BadInputNamesTheFileAndTheKey) {
         {img + "controller = \"fast\"\n", "controller: expected"},
         {img + "dump = \"some\"\n", "dump: expected"},
         {img + "byte_swap = 1\n", "byte_swap: expected true or false"},
+        {img + "workspace_bytes = -1\n", "workspace_bytes: -1 is outside 0-268435456"},
+        {img + "workspace_bytes = 268435457\n", "workspace_bytes: 268435457 is outside"},
+        {img + "workspace_bytes = \"4k\"\n", "workspace_bytes: expected an integer"},
         {img + "program_blocks = \"0-2048\"\n", "program_blocks: block 2048 is outside the device"},
         {img + "erase_blocks = \"9-3\"\n", "erase_blocks: range 9-3 runs backwards"},
         {img + "erase_blocks = \"1,,2\"\n", "erase_blocks: \"\" is not a block"},
