@@ -22,13 +22,7 @@ BBMgr_GenericMPF::BBMgr_GenericMPF(u32 dev_blocks, u32 img_blocks, u32 pages_per
 BBMgr_GenericMPF::~BBMgr_GenericMPF() { port::dbgprintf("BBMgr_GenericMPF: dtor\n"); }
 
 void BBMgr_GenericMPF::Initialize() {
-    BadBlockMgr::Initialize();
-    const PartitionContext ctx = Context();
-    const PartitionSettingNames& names = QmpPartitionNames();
-    NameSlots(names);
-    ReadPartitionTable(ctx, Table(), names);
-    SelectPartitionData(ctx, Table(), names);
-    AllocatePartitionMaps(ctx, m_blk_map);
+    InitializeSelectedPartitions();
     if (!m_special_bbmark) m_special_bbmark = BuildWords0And5MarkTable(m_api_p, kFile, m_dev_width);
 }
 

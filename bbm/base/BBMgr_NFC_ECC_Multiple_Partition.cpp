@@ -8,19 +8,17 @@ namespace {
 constexpr SchemeInfo kSchemeInfo{"NFC MPF", 0x81, "..\\BBMgr_NFC_ECC_Multiple_Partition.cpp"};
 constexpr const char* kFile = "BBMgr_NFC_ECC_Multiple_Partition";
 constexpr u32 kMarkEntries = 64;
+}  // namespace
 
-// The table by bus width: spare bytes 0 and 53 on an 8-bit bus, spare words
-// 0 and 5 on a 16-bit bus; another width stops with 553.
-u16* NfcMarkTable(FlashProgAPI* api, u32 devWidth) {
-    const u16 code = MarkAndCode(api, kFile, devWidth);
+u16* NfcMpfMarkTable(FlashProgAPI* api, const char* file, u32 devWidth) {
+    const u16 code = MarkAndCode(api, file, devWidth);
     auto table = std::make_unique<u16[]>(kMarkEntries);
     if (devWidth == 8)
-        LayMarkTable(api, kFile, table.get(), kMarkEntries, 54, {0, 53}, code);
+        LayMarkTable(api, file, table.get(), kMarkEntries, 54, {0, 53}, code);
     else
-        LayMarkTable(api, kFile, table.get(), kMarkEntries, 6, {0, 5}, code);
+        LayMarkTable(api, file, table.get(), kMarkEntries, 6, {0, 5}, code);
     return table.release();
 }
-}  // namespace
 
 BB_REGISTER_SCHEME(BBMgr_NFC_ECC_Multiple_Parition, kSchemeInfo)
 
@@ -31,7 +29,7 @@ BBMgr_NFC_ECC_Multiple_Parition::BBMgr_NFC_ECC_Multiple_Parition(u32 dev_blocks,
                                                                  u32 dev_user_max, u32 bb_mark_offset)
     : BBMgr_GenericMPF(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width,
                        die_start, die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset),
-      m_nfc_bbmark(NfcMarkTable(api, dev_width)) {}
+      m_nfc_bbmark(NfcMpfMarkTable(api, kFile, dev_width)) {}
 
 BBMgr_NFC_ECC_Multiple_Parition::~BBMgr_NFC_ECC_Multiple_Parition() { delete[] m_nfc_bbmark; }
 

@@ -18,3 +18,8 @@ public:
 protected:
     u16* m_nfc_bbmark;  // module heap, 64 entries
 };
+
+// The scheme's 64-entry mark table (module heap, release with delete[]):
+// spare bytes 0 and 53 on an 8-bit bus, spare words 0 and 5 on a 16-bit bus;
+// another width stops with 553 raised in file.
+u16* NfcMpfMarkTable(FlashProgAPI* api, const char* file, u32 devWidth);

@@ -5,7 +5,7 @@
 
 #include "LM_Phapi.h"
 
-void AllocatePartitionMaps(const PartitionContext& ctx, u32* maps[4]) {
+void AllocatePartitionMaps(const PartitionContext& ctx, u32* maps[4], const char* failText) {
     const u32 bytes = 4 * ctx.dev_blocks;
     for (int i = 0; i < 4; ++i) {
         if (maps[i]) continue;
@@ -14,7 +14,7 @@ void AllocatePartitionMaps(const PartitionContext& ctx, u32* maps[4]) {
             char msg[64];
             std::snprintf(msg, sizeof msg, "Not enough memory for the partition map of SKT %d",
                           int(BadBlockMgr::SocketNumChange(i + 1)));
-            ctx.api->ErrorThrow(ERR_RUNTIME, __LINE__, ctx.file, msg);
+            ctx.api->ErrorThrow(ERR_RUNTIME, __LINE__, ctx.file, failText ? failText : msg);
             return;
         }
         std::memset(maps[i], 0xFF, bytes);

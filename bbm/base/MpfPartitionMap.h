@@ -12,8 +12,8 @@ constexpr u32 kNoBlock = 0xFFFFFFFF;  // map entry of a logical block without a 
 
 // Allocates (host heap) the map of every socket that has none yet, 4 bytes per
 // device block, every entry kNoBlock; a map made before stays. No memory:
-// 553 naming the map.
-void AllocatePartitionMaps(const PartitionContext& ctx, u32* maps[4]);
+// 553 with failText, or naming the map when there is none.
+void AllocatePartitionMaps(const PartitionContext& ctx, u32* maps[4], const char* failText = nullptr);
 // Frees every map there is and sets its pointer to null.
 void FreePartitionMaps(FlashProgAPI* api, u32* maps[4]);
 

@@ -34,6 +34,16 @@ void QmpPartitionScheme::InitializeOrderedPartitions(const PartitionSettingNames
     AllocatePartitionMaps(ctx, m_blk_map);
 }
 
+void QmpPartitionScheme::InitializeSelectedPartitions(const char* mapFailText) {
+    BadBlockMgr::Initialize();
+    const PartitionContext ctx = Context();
+    const PartitionSettingNames& names = QmpPartitionNames();
+    NameSlots(names);
+    ReadPartitionTable(ctx, Table(), names);
+    SelectPartitionData(ctx, Table(), names);
+    AllocatePartitionMaps(ctx, m_blk_map, mapFailText);
+}
+
 void QmpPartitionScheme::SettingsMarkTableOnce(u32 entries) {
     if (!m_special_bbmark)
         m_special_bbmark = BuildSettingsMarkTable(m_api_p, m_unit, entries, m_dev_width, m_page_size);

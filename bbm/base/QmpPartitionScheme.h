@@ -44,6 +44,11 @@ protected:
     // Initialize, the table read by names, its rules checked before any list
     // edit, the slots' gaps deselected from list 1, the maps allocated.
     void InitializeOrderedPartitions(const PartitionSettingNames& names, GapWalkOptions gaps = {});
+    // Initialize of a table whose used slots each stand for themselves: the
+    // base Initialize, the QMP table read, list 1 holding exactly each used
+    // slot's data blocks, the maps allocated (mapFailText: see
+    // AllocatePartitionMaps).
+    void InitializeSelectedPartitions(const char* mapFailText = nullptr);
     // The mark table of the mark settings, of entries codes, unless one was
     // made before.
     void SettingsMarkTableOnce(u32 entries);

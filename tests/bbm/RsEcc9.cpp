@@ -6,16 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "CodeModels.h"
+#include "RsEcc9Model.h"
 
 namespace {
 using Sector = std::array<u8, kRsEcc9SectorBytes>;
 using Ecc = std::array<u8, kRsEcc9Bytes>;
 
-const codemodel::Field& Gf512() {
-    static const codemodel::Field f(9, 0x211);
-    return f;
-}
+const codemodel::Field& Gf512() { return codemodel::RsEcc9Field(); }
 
 Sector Blank() {
     Sector s;
@@ -29,27 +26,9 @@ Ecc Core(const Sector& s) {
     return e;
 }
 
-// The 462 symbols of the covered bytes, inverted, bit 0 of byte 0 first.
-std::vector<u32> ModelSymbols(const u8* covered) {
-    std::vector<u32> symbols(462, 0);
-    for (u32 bit = 0; bit < 8 * kRsEcc9CoveredBytes; ++bit)
-        if ((~covered[bit / 8] >> (bit % 8)) & 1) symbols[bit / 9] |= 1u << (bit % 9);
-    return symbols;
-}
-
-// Parity p0..p7 (p_k the coefficient of x^k), by long division.
-std::vector<u32> ModelParity(const u8* covered) {
-    return codemodel::RsRemainder(Gf512(), ModelSymbols(covered), codemodel::RsGenerator(Gf512(), 8));
-}
-
-Ecc ModelEcc(const u8* covered) {
-    const std::vector<u32> p = ModelParity(covered);
-    Ecc e{};
-    for (u32 bit = 0; bit < 72; ++bit)  // p7 first, each bit 0 first
-        if ((p[7 - bit / 9] >> (bit % 9)) & 1) e[bit / 8] |= u8(1u << (bit % 8));
-    for (auto& b : e) b ^= 0xFF;
-    return e;
-}
+std::vector<u32> ModelSymbols(const u8* covered) { return codemodel::RsEcc9Symbols(covered); }
+std::vector<u32> ModelParity(const u8* covered) { return codemodel::RsEcc9ParityModel(covered); }
+Ecc ModelEcc(const u8* covered) { return codemodel::RsEcc9Model(covered); }
 
 struct Vector {
     const char* what;

@@ -62,6 +62,13 @@ struct PowerUpAnswers {
     std::vector<u8> badBlockInfo;  // one byte per device block, bit i = bad on DUT index i
 };
 
+// A scheme's listed bad blocks of one DUT index, in list order.
+inline std::vector<u32> Listed(const BadBlockMgr& s, int dut) {
+    std::vector<u32> out;
+    for (u32 k = 0; k < s.BadBlocksListed(dut); ++k) out.push_back(s.BadBlockList(dut)[k].bad_blk);
+    return out;
+}
+
 struct PageAnswer {
     DATA_MODE_E mode = DATA_MODE_IMAGE;
     std::array<u8*, 4> data{};

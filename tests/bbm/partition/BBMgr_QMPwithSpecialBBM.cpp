@@ -13,6 +13,7 @@
 
 using schemebench::BadLists;
 using schemebench::CaughtHostError;
+using schemebench::Listed;
 using schemebench::Geometry;
 using schemebench::SchemeBench;
 using testsupport::SetPartitions;
@@ -257,12 +258,6 @@ void MarkMainWord(rig::EngineRig& r, int dut, u32 block, u32 page, u32 word, u16
     data[2 * word] = u8(v >> 8);
     data[2 * word + 1] = u8(v);
     r.Device(dut).WritePageRaw(block, page, data.data());
-}
-
-std::vector<u32> Listed(const BadBlockMgr& s, int dut) {
-    std::vector<u32> out;
-    for (u32 k = 0; k < s.BadBlocksListed(dut); ++k) out.push_back(s.BadBlockList(dut)[k].bad_blk);
-    return out;
 }
 }  // namespace
 
