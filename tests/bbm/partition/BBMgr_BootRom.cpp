@@ -2,10 +2,12 @@
 // parity, the replacement search both ways, rejections, refusals.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CodeModels.h"
+#include "EngineRig.h"
 #include "LM_Phapi.h"
 #include "SchemeBench.h"
 #include "partition/BBMgr_BootRom.h"
@@ -277,5 +279,56 @@ TEST(BootRomLifecycle, ConsoleLinesAndNothingLeft) {
     b.bench.Destroy();
     EXPECT_EQ(sim::console::Text(), "BBMgr_BootRom: dtor\nBadBlockMgr: dtor\n");
     EXPECT_EQ(b.bench.Host().LiveAllocations(), 0u);
+}
+
+// The rank-th block down from the end that is not bad, rank counting the bad
+// blocks at or below b: a model of the search, block by block.
+u32 ModelFromTop(const std::set<u32>& bad, u32 b, u32 end) {
+    u32 rank = 0;
+    for (u32 x : bad) rank += x <= b;
+    for (u32 blk = end; blk-- > 0;)
+        if (!bad.count(blk) && --rank == 0) return blk;
+    return ~0u;
+}
+
+// Through the engine: four sockets of an 8-bit 2048 + 64 device with their
+// own bad blocks, program and verify.
+TEST(BootRomEngine, EachSocketsTablePageAndRelocatedBlocks) {
+    constexpr u32 kBlocks = 128, kReserved = 8, kImageBlocks = 16;
+    rig::EngineRig r(rig::Large8(kBlocks, 64));
+    r.host.SetSetting("Bad block handling type", kId);
+    r.host.SetSetting("RBA area: Number of blocks", kReserved);
+    // Spare byte 0 erased: the image carries no bad block mark.
+    const Bytes image = r.MakeImage(kImageBlocks, [](u32 b, u32 p, u32 x) {
+        return x == 2048 ? u8(0xFF) : u8(b * 31 + p * 7 + x * 13 + (x >> 8));
+    });
+    r.host.SetImage(image);
+    const std::set<u32> bad[4] = {{}, {5, 127}, {3, 9, 60}, {2, 121, 122, 15}};
+    for (int i = 0; i < 4; ++i) r.SetFactoryBad(i, bad[i]);
+    StdNand* e = r.StartPowered();
+    ASSERT_NE(e, nullptr);
+    Bytes buf = image;
+    ImagePageInfo window = rig::EngineRig::Window(buf, 0, 0, kImageBlocks);
+    ASSERT_EQ(e->Program(window), 0u);
+    ASSERT_EQ(e->Verify(window), 0u);
+    EXPECT_TRUE(r.host.DutFails().empty());
+    EXPECT_TRUE(r.DevicesClean());
+
+    const u32 pageBytes = r.PageBytes();
+    auto imagePage = [&](u32 blk, u32 p) { return image.data() + (size_t(blk) * 64 + p) * pageBytes; };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("socket index " + std::to_string(i));
+        std::vector<Entry> entries;
+        for (u32 b : bad[i]) entries.push_back({b, b >= kBlocks - kReserved ? 0xFFFFu : ModelFromTop(bad[i], b, kBlocks)});
+        EXPECT_EQ(r.ReadPage(i, 0, 63), ExpectedPage(imagePage(0, 63), 8, kReserved, entries));
+        for (u32 log = 0; log < kImageBlocks; ++log) {
+            const u32 phys = bad[i].count(log) ? ModelFromTop(bad[i], log, kBlocks) : log;
+            for (u32 p = 0; p < (log == 0 ? 63u : 64u); ++p)
+                ASSERT_EQ(r.ReadPage(i, phys, p), Bytes(imagePage(log, p), imagePage(log, p) + pageBytes))
+                    << "logical " << log << " page " << p;
+        }
+    }
+    EXPECT_EQ(ModelFromTop(bad[3], 2, kBlocks), 127u);
+    EXPECT_EQ(ModelFromTop(bad[3], 15, kBlocks), 126u);
 }
 }  // namespace
