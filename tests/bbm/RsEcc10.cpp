@@ -31,18 +31,8 @@ Ecc Encode(const u8* sector) {
     return e;
 }
 
-// Parity p0..p7 of the 512 main bytes taken as they are, byte 0 the highest power.
-std::vector<u32> ModelParity(const u8* main) {
-    return codemodel::RsRemainder(Gf1024(), std::vector<u32>(main, main + 512), codemodel::RsGenerator(Gf1024(), 8));
-}
-
-Ecc ModelEcc(const u8* main) {
-    const std::vector<u32> p = ModelParity(main);
-    Ecc e{};
-    for (u32 bit = 0; bit < 80; ++bit)
-        if ((p[bit / 10] >> (bit % 10)) & 1) e[bit / 8] |= u8(1u << (bit % 8));
-    return e;
-}
+std::vector<u32> ModelParity(const u8* main) { return codemodel::Rs10Parity(main); }
+Ecc ModelEcc(const u8* main) { return codemodel::Rs10Ecc(main); }
 
 TEST(BinaryGaloisField, TablesOfTheDegreeTenField) {
     const BinaryGaloisField f(10);

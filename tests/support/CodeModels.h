@@ -73,6 +73,23 @@ inline std::vector<std::uint32_t> RsRemainder(const Field& f, const std::vector<
     return {w.begin(), w.begin() + parity};
 }
 
+// The table-sector Reed-Solomon code over GF(2^10) (x^10 + x^3 + 1): parity
+// p0..p7 of 512 main bytes taken as they are, byte 0 the highest power.
+inline std::vector<std::uint32_t> Rs10Parity(const std::uint8_t* main) {
+    static const Field f(10, 0x409);
+    static const std::vector<std::uint32_t> g = RsGenerator(f, 8);
+    return RsRemainder(f, std::vector<std::uint32_t>(main, main + 512), g);
+}
+
+// Its 10 ECC bytes: p0 first, each symbol bit 0 first.
+inline std::array<std::uint8_t, 10> Rs10Ecc(const std::uint8_t* main) {
+    const std::vector<std::uint32_t> p = Rs10Parity(main);
+    std::array<std::uint8_t, 10> e{};
+    for (std::uint32_t bit = 0; bit < 80; ++bit)
+        if ((p[bit / 10] >> (bit % 10)) & 1) e[bit / 8] |= std::uint8_t(1u << (bit % 8));
+    return e;
+}
+
 // Binary BCH generator: product of (x + alpha^e) over the conjugates of
 // alpha^1 to alpha^(2t); coefficients 0 or 1, lowest power first.
 inline Bits BchGenerator(const Field& f, int t) {
