@@ -34,21 +34,24 @@ ListedBadBlocks SocketBadBlocks(const BadBlockMgr& scheme, int dut) {
 }
 
 u32 BuildPartitionMaps(const PartitionContext& ctx, const QmpPartitionTable& t, u32* const maps[4],
-                       u32* const partBad[4], const char* notEnoughFormat) {
+                       u32* const partBad[4], const char* notEnoughFormat, const PartitionWalk& walk) {
     u32 result = 0;
+    const auto place = [&](u64 p) { return walk.toDevice ? walk.toDevice(p) : p; };
     for (int i = 0; i < 4; ++i) {
-        const ListedBadBlocks list = SocketBadBlocks(ctx.scheme, i);
+        const ListedBadBlocks list = walk.list ? walk.list(i) : SocketBadBlocks(ctx.scheme, i);
+        const auto reportShort = [&](u32 j) {
+            char line[96];
+            std::snprintf(line, sizeof line, notEnoughFormat, int(j), int(BadBlockMgr::SocketNumChange(i + 1)));
+            ctx.api->EvtLogWrite(line);
+            if (ctx.api->DutFail(READ, u8(1u << i), 0, 1) == 0) result = 1;
+        };
         std::memset(maps[i], 0xFF, size_t(4) * ctx.dev_blocks);
         std::memset(partBad[i], 0, size_t(4) * t.slots);
         for (u32 j = 0; j < t.slots; ++j) {
             if (!t.IsUsed(j)) continue;
             partBad[i][j] = CountListed(list, list.count, t.start[j], t.end[j]);
-            if (partBad[i][j] > t.size[j] - t.length[j]) {
-                char line[96];
-                std::snprintf(line, sizeof line, notEnoughFormat, int(j), int(BadBlockMgr::SocketNumChange(i + 1)));
-                ctx.api->EvtLogWrite(line);
-                if (ctx.api->DutFail(READ, u8(1u << i), 0, 1) == 0) result = 1;
-            }
+            const bool reported = partBad[i][j] > t.size[j] - t.length[j];
+            if (reported) reportShort(j);
             if (t.end[j] >= ctx.dev_blocks) {
                 ExcErrorMsg(ERR_ASSERT, __LINE__, ctx.file, "assert failed: endPart<m_dev_blocks");
                 return result;
@@ -57,7 +60,9 @@ u32 BuildPartitionMaps(const PartitionContext& ctx, const QmpPartitionTable& t, 
                 ExcErrorMsg(ERR_ASSERT, __LINE__, ctx.file, "assert failed: logBlock>=0");
                 return result;
             }
-            WalkPartition(list, list.count, t.start[j], t.end[j], t.start[j], maps[i], ctx.dev_blocks);
+            const bool pastEnd = WalkPartition(list, list.count, t.start[j], t.end[j], t.start[j], maps[i],
+                                               ctx.dev_blocks, place, walk.pairs, t.length[j]);
+            if (pastEnd && !reported) reportShort(j);
         }
     }
     return result;

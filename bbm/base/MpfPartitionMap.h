@@ -5,6 +5,7 @@
 // walked, the first physical block, the event-log line of a short partition.
 #pragma once
 #include <array>
+#include <functional>
 
 #include "QmpPartitionTable.h"
 
@@ -17,11 +18,13 @@ void AllocatePartitionMaps(const PartitionContext& ctx, u32* maps[4], const char
 // Frees every map there is and sets its pointer to null.
 void FreePartitionMaps(FlashProgAPI* api, u32* maps[4]);
 
-// A socket's listed bad blocks, in the order they were reported (ascending).
+// A socket's listed bad blocks, in the order they were reported (ascending),
+// or (blocks set) a plain ascending list in another numbering.
 struct ListedBadBlocks {
     const BadBlkTable* entries;
     u32 count;
-    u32 operator[](u32 k) const { return entries[k].bad_blk; }
+    const u32* blocks = nullptr;
+    u32 operator[](u32 k) const { return blocks ? blocks[k] : entries[k].bad_blk; }
 };
 ListedBadBlocks SocketBadBlocks(const BadBlockMgr& scheme, int dut);
 
@@ -33,37 +36,76 @@ u32 CountListed(const List& list, u32 count, u32 lo, u32 hi) {
     return n;
 }
 
+// Logical blocks first to last (an even count) that a walk maps two at a
+// time: a pair that holds a listed block is passed over whole. Only a
+// partition holding the whole range walks it so; empty by default.
+struct PairRange {
+    u32 first = 1, last = 0;
+    bool Within(u32 start, u32 end) const { return first <= last && start <= first && last <= end; }
+    bool Holds(u32 log) const { return log >= first && log <= last; }
+};
+
 // Walks logical blocks start to end of one partition: logical block start + n
 // goes to the (n+1)-th block from phys that is not in the ascending list
-// (entries below start never shift it). The walk has no bound at end: its
-// last blocks may land past it. place turns a walk position into the map
-// entry; an entry at or past the device becomes kNoBlock.
+// (entries below start never shift it); inside pairs (when the partition
+// holds them) two blocks at a time. The walk has no bound at end: its last
+// blocks may land past it. place turns a walk position into the map entry;
+// an entry at or past the device becomes kNoBlock. Answers whether one of
+// the first dataBlocks logical blocks landed past end.
 template <class List, class Place>
-void WalkPartition(const List& list, u32 count, u32 start, u32 end, u64 phys, u32* map, u32 devBlocks,
-                   Place place) {
+bool WalkPartition(const List& list, u32 count, u32 start, u32 end, u64 phys, u32* map, u32 devBlocks,
+                   Place place, PairRange pairs = {}, u32 dataBlocks = 0) {
+    const bool paired = pairs.Within(start, end);
+    bool dataPastEnd = false;
+    const auto put = [&](u32 log, u64 at) {
+        const u64 block = place(at);
+        map[log] = block < devBlocks ? u32(block) : kNoBlock;
+        dataPastEnd |= log - start < dataBlocks && at > end;
+    };
     u32 cursor = 0;
     for (s32 log = s32(start); log <= s32(end); ++log) {
         while (cursor < count && list[cursor] < start) ++cursor;
+        if (paired && pairs.Holds(u32(log))) {
+            while (cursor < count && (list[cursor] == phys || list[cursor] == phys + 1)) {
+                phys += 2;
+                while (cursor < count && list[cursor] < phys) ++cursor;
+            }
+            put(u32(log), phys);
+            put(u32(++log), phys + 1);
+            phys += 2;
+            continue;
+        }
         while (cursor < count && list[cursor] == phys) ++phys, ++cursor;
-        const u64 block = place(phys);
-        map[log] = block < devBlocks ? u32(block) : kNoBlock;
+        put(u32(log), phys);
         ++phys;
     }
+    return dataPastEnd;
 }
 template <class List>
 void WalkPartition(const List& list, u32 count, u32 start, u32 end, u64 phys, u32* map, u32 devBlocks) {
     WalkPartition(list, count, start, end, phys, map, devBlocks, [](u64 p) { return p; });
 }
 
+// What a map build may walk in place of the device's own blocks.
+struct PartitionWalk {
+    // Socket i's list in the walk's numbering, ascending; unset: its listed
+    // bad blocks.
+    std::function<ListedBadBlocks(int dut)> list;
+    // The device block of a walk position; unset: the position itself.
+    std::function<u64(u64)> toDevice;
+    PairRange pairs;
+};
+
 // The map build of every socket: each map cleared to kNoBlock; per used slot
 // the socket's listed bad blocks inside [Start, End] counted into partBad
 // and, beyond Size - Length, the event-log line notEnoughFormat (filled with
 // the slot index and the socket number) and a READ failure of that socket;
 // End at or past the device and a negative Start are assertions (error 32);
-// then the walk from Start. Answers 1 when the host answered that no socket
-// is left, else 0.
+// then the walk from Start, after which a data block landed past End (pairs
+// can do that within the count) reports the socket the same way, once per
+// partition. Answers 1 when the host answered that no socket is left, else 0.
 u32 BuildPartitionMaps(const PartitionContext& ctx, const QmpPartitionTable& t, u32* const maps[4],
-                       u32* const partBad[4], const char* notEnoughFormat);
+                       u32* const partBad[4], const char* notEnoughFormat, const PartitionWalk& walk = {});
 
 // phys[i] = entry log of socket i's map (kNoBlock past the device or without maps).
 void TranslateByMaps(u32* const maps[4], u32 devBlocks, u32 log, u32 phys[4]);
