@@ -29,6 +29,7 @@ void ReadPartitionSlot(const PartitionContext& ctx, const QmpPartitionTable& t, 
     ctx.scheme.SFValueGetPrivate(names.Start(k), &t.start[k], __LINE__, ctx.file);
     ctx.scheme.SFValueGetPrivate(names.End(k), &t.end[k], __LINE__, ctx.file);
     ctx.scheme.SFValueGetPrivate(names.Length(k), &t.length[k], __LINE__, ctx.file);
+    if (t.attribute) ctx.scheme.SFValueGetPrivate(names.Name(3, k), &t.attribute[k], __LINE__, ctx.file);
     if (pagesPerBlock) {
         t.start[k] /= pagesPerBlock;
         t.end[k] /= pagesPerBlock;
@@ -51,13 +52,17 @@ void CheckPartitionFit(const PartitionContext& ctx, const QmpPartitionTable& t, 
         SlotError(ctx, names, k, " Length exceeds End - Start + 1.", __LINE__);
 }
 
-void CheckPartitionOrder(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names) {
+void CheckPartitionOrder(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names,
+                         bool freeSlotsBetween) {
+    u64 previousDataEnd = 0;  // Start + Length of the last used slot
     for (u32 k = 0; k < t.slots; ++k) {
         if (!t.IsUsed(k)) continue;
-        if (k > 0 && !t.IsUsed(k - 1)) SlotError(ctx, names, k, " is used after an unused partition.", __LINE__);
+        if (k > 0 && !t.IsUsed(k - 1) && !freeSlotsBetween)
+            SlotError(ctx, names, k, " is used after an unused partition.", __LINE__);
         CheckPartitionFit(ctx, t, names, k);
-        if (k > 0 && t.start[k] < u64{t.start[k - 1]} + t.length[k - 1])
+        if (t.start[k] < previousDataEnd)
             SlotError(ctx, names, k, " Start is below the previous partition's Start + Length.", __LINE__);
+        previousDataEnd = u64{t.start[k]} + t.length[k];
     }
 }
 
@@ -90,18 +95,28 @@ void DeselectPartitionGaps(const PartitionContext& ctx, const QmpPartitionTable&
     }
 }
 
+void CheckPartitionData(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names,
+                        u32 k) {
+    const u32 start = t.start[k];
+    const u32 end = start + t.length[k];
+    if (s32(start) < 0 || start > ctx.dev_blocks)
+        ctx.api->ErrorThrow(ERR_RUNTIME, __LINE__, ctx.file, "Partition Start Address is invalid value.");
+    if (s32(end) < 0 || end > ctx.dev_blocks)
+        ctx.api->ErrorThrow(ERR_RUNTIME, __LINE__, ctx.file, "Partition Length is invalid value.");
+    // A Length beyond its partition would select blocks that no walk maps.
+    CheckPartitionFit(ctx, t, names, k);
+}
+
+void SelectSlotData(const PartitionContext& ctx, const QmpPartitionTable& t, u32 k) {
+    const u32 end = t.start[k] + t.length[k];
+    for (u32 b = t.start[k]; b < end; ++b) ctx.api->SectorSelectedSet(SECTOR_LIST_PROGRAM, b, 1);
+}
+
 void SelectPartitionData(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names) {
     for (u32 b = 0; b < ctx.dev_blocks; ++b) ctx.api->SectorSelectedSet(SECTOR_LIST_PROGRAM, b, 0);
     for (u32 k = 0; k < t.slots; ++k) {
         if (!t.IsUsed(k)) continue;
-        const u32 start = t.start[k];
-        const u32 end = start + t.length[k];
-        if (s32(start) < 0 || start > ctx.dev_blocks)
-            ctx.api->ErrorThrow(ERR_RUNTIME, __LINE__, ctx.file, "Partition Start Address is invalid value.");
-        if (s32(end) < 0 || end > ctx.dev_blocks)
-            ctx.api->ErrorThrow(ERR_RUNTIME, __LINE__, ctx.file, "Partition Length is invalid value.");
-        // A Length beyond its partition would select blocks that no walk maps.
-        CheckPartitionFit(ctx, t, names, k);
-        for (u32 b = start; b < end; ++b) ctx.api->SectorSelectedSet(SECTOR_LIST_PROGRAM, b, 1);
+        CheckPartitionData(ctx, t, names, k);
+        SelectSlotData(ctx, t, k);
     }
 }

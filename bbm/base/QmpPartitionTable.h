@@ -22,6 +22,9 @@ struct QmpPartitionTable {
     u32* length;  // logical blocks of image data
     u32* size;    // End - Start + 1
     u32 slots;
+    // A fourth field per slot, read after Length by the names' fourth field;
+    // null when the scheme has none.
+    u32* attribute = nullptr;
     bool IsUsed(u32 k) const { return start[k] != kUnusedPartition; }
 };
 
@@ -57,8 +60,8 @@ struct PartitionContext {
     const char* file;  // the scheme's unit, named in the errors it raises
 };
 
-// One slot: Start, End and Length, each a mandatory setting, in that order;
-// Size; End beyond the device (other than all ones) stops with 553. End equal
+// One slot: Start, End and Length (and the attribute when the table keeps
+// one), each a mandatory setting, in that order; Size; End beyond the device (other than all ones) stops with 553. End equal
 // to the device size passes here. With pagesPerBlock non-zero the settings
 // are page numbers: Start and End are rounded down to blocks, Length up.
 void ReadPartitionSlot(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names,
@@ -72,10 +75,11 @@ void ReadPartitionTable(const PartitionContext& ctx, const QmpPartitionTable& t,
 void CheckPartitionFit(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names,
                        u32 k);
 // The rules of a table whose used slots run in block order: the used slots
-// are the first ones, each fits (CheckPartitionFit), and each Start is at or
-// after the previous slot's Start + Length. Stops with 553 at the first slot
-// that breaks one; nothing is edited before.
-void CheckPartitionOrder(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names);
+// are the first ones (unless freeSlotsBetween), each fits (CheckPartitionFit),
+// and each Start is at or after the previous used slot's Start + Length.
+// Stops with 553 at the first slot that breaks one; nothing is edited before.
+void CheckPartitionOrder(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names,
+                         bool freeSlotsBetween = false);
 
 // Deselects blocks [from, to) from list 1, highest first; blocks outside the
 // device are left alone.
@@ -92,7 +96,14 @@ struct GapWalkOptions {
 void DeselectPartitionGaps(const PartitionContext& ctx, const QmpPartitionTable& t, u32* gap,
                            GapWalkOptions options = {});
 
+// A used slot's data against the device: Start, then Start + Length (553
+// "Partition Start Address is invalid value." / "Partition Length is invalid
+// value."), then its fit (CheckPartitionFit).
+void CheckPartitionData(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names,
+                        u32 k);
+// Selects on list 1 blocks Start to Start + Length - 1 of slot k.
+void SelectSlotData(const PartitionContext& ctx, const QmpPartitionTable& t, u32 k);
 // Selects on list 1 exactly the data blocks of every used slot, each slot for
-// itself: every block deselected first, then per used slot its Start and
-// Start + Length checked against the device (553) and its blocks selected.
+// itself: every block deselected first, then per used slot its data checked
+// (CheckPartitionData) and selected.
 void SelectPartitionData(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names);

@@ -10,16 +10,7 @@
 
 namespace {
 // One bit per step, as the code is defined.
-u16 BitwiseCrc(const std::vector<u8>& data) {
-    u16 reg = 0x4F4E;
-    for (u8 byte : data)
-        for (int b = 7; b >= 0; --b) {
-            const bool feedback = ((reg >> 15) ^ (byte >> b)) & 1;
-            reg = u16(reg << 1);
-            if (feedback) reg ^= 0x8005;
-        }
-    return reg;
-}
+u16 BitwiseCrc(const std::vector<u8>& data) { return codemodel::Crc16Bitwise(data.data(), data.size()); }
 
 struct Case {
     std::vector<u8> data;

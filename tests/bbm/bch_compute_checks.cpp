@@ -12,21 +12,9 @@ namespace {
 using Checks = std::array<u8, kBchChecksBytes>;
 using codemodel::Bits;
 
-const Bits& ModelGenerator() {
-    static const Bits g = codemodel::BchGenerator(codemodel::Field(13, 0x201B), 8);
-    return g;
-}
+const Bits& ModelGenerator() { return codemodel::Bch13T8Generator(); }
 
-// Bytes in order, each most significant bit first; checks x^103 first, MSB first.
-Checks Model(const std::vector<u8>& data) {
-    Bits message;
-    for (u8 b : data)
-        for (int k = 7; k >= 0; --k) message.push_back((b >> k) & 1);
-    const Bits r = codemodel::Gf2Remainder(message, ModelGenerator());
-    Checks c{};
-    for (int n = 0; n < 104; ++n) c[n / 8] |= u8(r[103 - n] << (7 - n % 8));
-    return c;
-}
+Checks Model(const std::vector<u8>& data) { return codemodel::Bch13T8Checks(data.data(), data.size()); }
 
 Checks Compute(const std::vector<u8>& data) {
     Checks c;

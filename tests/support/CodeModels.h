@@ -3,6 +3,7 @@
 // their roots, polynomial evaluation.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -143,6 +144,36 @@ inline std::array<std::uint8_t, 30> BootRomParity(const std::vector<std::uint8_t
     for (int j = 0; j < 30; ++j)
         for (int k = 0; k < 8; ++k) e[j] = std::uint8_t(e[j] | r[8 * j + k] << (7 - k));
     return e;
+}
+
+// CRC-16 of polynomial 0x8005, bits most significant first, no reflection,
+// no final XOR; one bit per step.
+inline std::uint16_t Crc16Bitwise(const std::uint8_t* data, std::size_t n, std::uint16_t init = 0x4F4E) {
+    std::uint16_t reg = init;
+    for (std::size_t i = 0; i < n; ++i)
+        for (int b = 7; b >= 0; --b) {
+            const bool feedback = ((reg >> 15) ^ (data[i] >> b)) & 1;
+            reg = std::uint16_t(reg << 1);
+            if (feedback) reg ^= 0x8005;
+        }
+    return reg;
+}
+
+// The t = 8 binary BCH code over GF(2^13) (x^13 + x^4 + x^3 + x + 1).
+inline const Bits& Bch13T8Generator() {
+    static const Bits g = BchGenerator(Field(13, 0x201B), 8);
+    return g;
+}
+// Its 13 check bytes of n data bytes taken in order, each most significant
+// bit first; the checks hold x^103 first, most significant bit first.
+inline std::array<std::uint8_t, 13> Bch13T8Checks(const std::uint8_t* data, std::size_t n) {
+    Bits message;
+    for (std::size_t i = 0; i < n; ++i)
+        for (int k = 7; k >= 0; --k) message.push_back((data[i] >> k) & 1);
+    const Bits r = Gf2Remainder(message, Bch13T8Generator());
+    std::array<std::uint8_t, 13> c{};
+    for (int k = 0; k < 104; ++k) c[k / 8] |= std::uint8_t(r[103 - k] << (7 - k % 8));
+    return c;
 }
 
 inline std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
