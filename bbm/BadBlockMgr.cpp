@@ -180,12 +180,17 @@ u32 BadBlockMgr::NumWordsProgPerPageGet(u32, u32) { return m_prog_spare ? m_page
 u32 BadBlockMgr::NumWordsReadPerPageGet(u32 blk, u32 page) { return NumWordsProgPerPageGet(blk, page); }
 
 u32 BadBlockMgr::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) {
+    return ImagePageDataGet(blk, page, mode, data, info, kFile);
+}
+
+u32 BadBlockMgr::ImagePageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info,
+                                  const char* file) {
     mode = DATA_MODE_IMAGE;
     const u64 stride = m_page_sz_bytes;
     const u64 offset = (u64{blk} * m_pages_per_blk + page) * stride;
     const u64 image_end = u64{m_img_blocks} * m_pages_per_blk * stride;
     if (offset >= image_end || (blk > NumBlocksProgGet() && blk > NumBlocksReadGet()) || page > m_pages_per_blk) {
-        m_api_p->ErrorThrow(ERR_PAGE_RANGE, __LINE__, kFile, nullptr);
+        m_api_p->ErrorThrow(ERR_PAGE_RANGE, __LINE__, file, nullptr);
         return 0;
     }
     // The page must lie wholly inside the window; a page before its start is
@@ -194,7 +199,7 @@ u32 BadBlockMgr::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], 
     const uintptr_t last = reinterpret_cast<uintptr_t>(info.pLast);
     if (info.pBuf == nullptr || offset < info.imgOffset || last < first ||
         offset - info.imgOffset + stride - 1 > u64{last - first}) {
-        m_api_p->ErrorThrow(ERR_PAGE_RANGE, __LINE__, kFile, nullptr);
+        m_api_p->ErrorThrow(ERR_PAGE_RANGE, __LINE__, file, nullptr);
         return 0;
     }
     u8* p = info.pBuf + (offset - info.imgOffset);

@@ -172,6 +172,8 @@ protected:
     // "Bad Block Marker Offset" 1 moves the mark of 2048-word pages to offset;
     // other main areas stop with 553 in file. Absent or another value: no change.
     void MarkerOffsetSettingApply(u32 offset, u16 line, const char* file);
+    // The base page answer, its range errors (40) raised in file.
+    u32 ImagePageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info, const char* file);
     // MemAlloc that stops with 553 naming what when the host has no memory.
     void* MemAllocOrStop(u32 bytes, const char* what, u16 line, const char* file);
     // Error 553 "Missing parameter: <name>" through api.

@@ -29,6 +29,7 @@ void QmpPartitionScheme::InitializeOrderedPartitions(const PartitionSettingNames
     BadBlockMgr::Initialize();
     const PartitionContext ctx = Context();
     ReadPartitionTable(ctx, Table(), names);
+    PartitionTableRead();
     CheckPartitionOrder(ctx, Table(), names);
     DeselectPartitionGaps(ctx, Table(), m_part_gap, gaps);
     AllocatePartitionMaps(ctx, m_blk_map);

@@ -49,6 +49,10 @@ protected:
     // slot's data blocks, the maps allocated (mapFailText: see
     // AllocatePartitionMaps).
     void InitializeSelectedPartitions(const char* mapFailText = nullptr);
+    // Called by InitializeOrderedPartitions once the table is read, before
+    // its rules are checked or list 1 is edited: a scheme's own per-slot
+    // settings.
+    virtual void PartitionTableRead() {}
     // The mark table of the mark settings, of entries codes, unless one was
     // made before.
     void SettingsMarkTableOnce(u32 entries);
