@@ -67,9 +67,9 @@ u32 QmpPartitionScheme::BadBlocksReadNotify() {
     return result != 0 ? result : MapBlocks();
 }
 
-u32 QmpPartitionScheme::MapBlocks() {
+u32 QmpPartitionScheme::MapBlocks(const PartitionWalk& walk) {
     u32* partBad[4] = {m_part_bad[0], m_part_bad[1], m_part_bad[2], m_part_bad[3]};
-    return BuildPartitionMaps(Context(), Table(), m_blk_map, partBad, m_not_enough_format);
+    return BuildPartitionMaps(Context(), Table(), m_blk_map, partBad, m_not_enough_format, walk);
 }
 
 u32 QmpPartitionScheme::HasSpecialBBmark() { return 1; }

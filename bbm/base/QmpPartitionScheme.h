@@ -34,8 +34,9 @@ public:
     bool IsPartitionUsed(u32 k) const { return m_part_start[k] != kUnusedPartition; }
 
 protected:
-    // The maps of every socket from its current bad block list.
-    u32 MapBlocks();
+    // The maps of every socket from its current bad block list, or from what
+    // walk puts in its place.
+    u32 MapBlocks(const PartitionWalk& walk = {});
     PartitionContext Context() { return {*this, m_api_p, m_dev_blocks, m_unit}; }
     QmpPartitionTable Table() { return {m_part_start, m_part_end, m_part_length, m_part_size, kQmpSlots}; }
     // Points the three name arrays at the names the table is read by.
