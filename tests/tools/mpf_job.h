@@ -2,6 +2,7 @@
 // partition settings of a job file and an independent model of where each
 // partition's data lands on a socket.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -26,6 +27,17 @@ inline std::string PartitionSettingsText(const std::vector<Partition>& parts) {
         t << n << " Start\" = " << std::int64_t(std::int32_t(p.start)) << "\n"
           << n << " End\" = " << std::int64_t(std::int32_t(p.end)) << "\n"
           << n << " Length\" = " << std::int64_t(std::int32_t(p.length)) << "\n";
+    }
+    return t.str();
+}
+
+// Per socket 1-4 its factory bad blocks, bad[s - 1], as job-file tables.
+inline std::string SocketBadBlocksText(const std::array<std::vector<std::uint32_t>, 4>& bad) {
+    std::ostringstream t;
+    for (int s = 1; s <= 4; ++s) {
+        t << "[socket." << s << "]\nbad_blocks = [";
+        for (size_t i = 0; i < bad[s - 1].size(); ++i) t << (i ? ", " : "") << bad[s - 1][i];
+        t << "]\n";
     }
     return t.str();
 }

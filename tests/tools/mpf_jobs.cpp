@@ -20,11 +20,7 @@ std::string JobText(std::uint32_t scheme, const std::vector<Partition>& parts, c
     t << "image = \"img.bin\"\noperations = [\"erase\", \"blank_check\", \"program\", \"verify\"]\n"
       << "erase_blocks = \"0-63\"\nwindow_blocks = 8\n[settings]\n\"Bad block handling type\" = " << scheme << "\n";
     t << PartitionSettingsText(parts);
-    for (int s = 1; s <= 4; ++s) {
-        t << "[socket." << s << "]\nbad_blocks = [";
-        for (size_t i = 0; i < bad[s - 1].size(); ++i) t << (i ? ", " : "") << bad[s - 1][i];
-        t << "]\n";
-    }
+    t << SocketBadBlocksText(bad);
     return t.str();
 }
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "CodeModels.h"
+#include "KwnrPageModel.h"
 #include "LM_Phapi.h"
 #include "PartitionSettings.h"
 #include "SchemeBench.h"
@@ -22,7 +22,7 @@ using schemebench::SchemeBench;
 using testsupport::PartitionNaming;
 using testsupport::PartitionSlot;
 using Phys = std::array<u32, 4>;
-using Page = std::vector<u8>;
+using kwnrmodel::Page;
 
 namespace {
 constexpr u32 kId = 0xed;
@@ -47,44 +47,10 @@ std::vector<u32> Selected(const SchemeBench& bench) {
 
 u32 MainBytes(const Geometry& g) { return g.mainWords * g.WordBytes(); }
 
-void PutBe16(Page& p, size_t at, u32 v) {
-    p[at] = u8(v >> 8);
-    p[at + 1] = u8(v);
-}
-void PutLe16(Page& p, size_t at, u32 v) {
-    p[at] = u8(v);
-    p[at + 1] = u8(v >> 8);
-}
-// The four coded sectors' checks at spare 4 + 14k.
-void PutChecks(Page& p, const Geometry& g) {
-    for (u32 k = 0; k < 4; ++k) {
-        const auto c = codemodel::Bch13T8Checks(p.data() + 512 * k, 512);
-        std::copy(c.begin(), c.end(), p.begin() + MainBytes(g) + 4 + 14 * k);
-    }
-}
-
 Page ModelListPage(const Geometry& g, const std::vector<u32>& list) {
-    Page p(g.PageBytes(), 0xFF);
-    const u8 magic[] = {0xBA, 0xDD, 0xB1, 0x0C};
-    std::copy(std::begin(magic), std::end(magic), p.begin());
-    PutBe16(p, 4, u32(list.size()));
-    for (size_t j = 0; j < list.size(); ++j) PutBe16(p, 6 + 2 * j, list[j]);
-    const size_t n = 6 + 2 * list.size();
-    PutLe16(p, n, codemodel::Crc16Bitwise(p.data(), n));
-    PutChecks(p, g);
-    return p;
+    return kwnrmodel::ListPage(g.PageBytes(), MainBytes(g), list);
 }
-
-Page ModelStatusPage(const Geometry& g, u32 count) {
-    Page p(g.PageBytes(), 0xFF);
-    const u8 head[] = {'S', 'T', 'A', 'T', 0, 0, 0x00, 0x01, 0x00, 0x01, 0, 0, 0, 0, 0, 0};
-    std::copy(std::begin(head), std::end(head), p.begin());
-    PutBe16(p, 4, count);
-    std::fill(p.begin() + 1266, p.begin() + 1270, 0x00);
-    PutLe16(p, 2020, codemodel::Crc16Bitwise(p.data(), 2020));
-    PutChecks(p, g);
-    return p;
-}
+Page ModelStatusPage(const Geometry& g, u32 count) { return kwnrmodel::StatusPage(g.PageBytes(), MainBytes(g), count); }
 
 // Page p of logical block 0 as the scheme serves it to DUT index i.
 Page Served(SchemeBench& bench, u32 page, int i) {
