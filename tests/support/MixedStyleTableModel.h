@@ -47,4 +47,15 @@ inline std::vector<std::uint8_t> MixedTablePage(const MixedTablePageSpec& s, con
     return DeviceByteOrder(std::move(d), s.wordBytes);
 }
 
+// Where block b of a partition skipped downward from end lands: the
+// (end - b + 1)-th block counted down from end that bad(block) does not hold.
+template <class IsBad>
+std::uint32_t CountedDownFromEnd(std::uint32_t end, std::uint32_t b, IsBad bad) {
+    std::uint32_t phys = end + 1;
+    for (std::uint32_t n = end - b + 1; n > 0; --n)
+        do --phys;
+        while (bad(phys));
+    return phys;
+}
+
 }  // namespace testsupport

@@ -40,11 +40,7 @@ void SetPartitions(sim::SimHost& host, u32 tableLength) {
 
 // Where image block b of the table partition lands: counted down from its End over good blocks.
 u32 DownFromEnd(const std::set<u32>& bad, u32 b) {
-    u32 phys = kTableEnd + 1;
-    for (u32 n = kTableEnd - b + 1; n > 0; --n)
-        do --phys;
-        while (bad.count(phys));
-    return phys;
+    return testsupport::CountedDownFromEnd(kTableEnd, b, [&](u32 x) { return bad.count(x) != 0; });
 }
 
 std::vector<u32> Listed(const BadBlockMgr& s, int dut) {
