@@ -33,36 +33,54 @@ ListedBadBlocks SocketBadBlocks(const BadBlockMgr& scheme, int dut) {
     return {list, list ? scheme.BadBlocksListed(dut) : 0};
 }
 
+u32 ReportShortPartition(const PartitionContext& ctx, u32 j, int dut, const char* notEnoughFormat) {
+    char line[96];
+    std::snprintf(line, sizeof line, notEnoughFormat, int(j), int(BadBlockMgr::SocketNumChange(dut + 1)));
+    ctx.api->EvtLogWrite(line);
+    return ctx.api->DutFail(READ, u8(1u << dut), 0, 1) == 0 ? 1 : 0;
+}
+
+u32 CountPartitionBad(const PartitionContext& ctx, const QmpPartitionTable& t, u32 j, int dut,
+                      const ListedBadBlocks& list, u32* partBad, const char* notEnoughFormat) {
+    partBad[j] = CountListed(list, list.count, t.start[j], t.end[j]);
+    return partBad[j] > t.size[j] - t.length[j] ? ReportShortPartition(ctx, j, dut, notEnoughFormat) : 0;
+}
+
+bool PartitionAssertsHold(const PartitionContext& ctx, const QmpPartitionTable& t, u32 j) {
+    if (t.end[j] >= ctx.dev_blocks) {
+        ExcErrorMsg(ERR_ASSERT, __LINE__, ctx.file, "assert failed: endPart<m_dev_blocks");
+        return false;
+    }
+    if (s32(t.start[j]) < 0) {
+        ExcErrorMsg(ERR_ASSERT, __LINE__, ctx.file, "assert failed: logBlock>=0");
+        return false;
+    }
+    return true;
+}
+
+bool WalkPartitionSlot(const PartitionContext& ctx, const QmpPartitionTable& t, u32 j, const ListedBadBlocks& list,
+                       u32* map) {
+    if (!PartitionAssertsHold(ctx, t, j)) return false;
+    WalkPartition(list, list.count, t.start[j], t.end[j], t.start[j], map, ctx.dev_blocks);
+    return true;
+}
+
 u32 BuildPartitionMaps(const PartitionContext& ctx, const QmpPartitionTable& t, u32* const maps[4],
                        u32* const partBad[4], const char* notEnoughFormat, const PartitionWalk& walk) {
     u32 result = 0;
     const auto place = [&](u64 p) { return walk.toDevice ? walk.toDevice(p) : p; };
     for (int i = 0; i < 4; ++i) {
         const ListedBadBlocks list = walk.list ? walk.list(i) : SocketBadBlocks(ctx.scheme, i);
-        const auto reportShort = [&](u32 j) {
-            char line[96];
-            std::snprintf(line, sizeof line, notEnoughFormat, int(j), int(BadBlockMgr::SocketNumChange(i + 1)));
-            ctx.api->EvtLogWrite(line);
-            if (ctx.api->DutFail(READ, u8(1u << i), 0, 1) == 0) result = 1;
-        };
         std::memset(maps[i], 0xFF, size_t(4) * ctx.dev_blocks);
         std::memset(partBad[i], 0, size_t(4) * t.slots);
         for (u32 j = 0; j < t.slots; ++j) {
             if (!t.IsUsed(j)) continue;
-            partBad[i][j] = CountListed(list, list.count, t.start[j], t.end[j]);
+            result |= CountPartitionBad(ctx, t, j, i, list, partBad[i], notEnoughFormat);
             const bool reported = partBad[i][j] > t.size[j] - t.length[j];
-            if (reported) reportShort(j);
-            if (t.end[j] >= ctx.dev_blocks) {
-                ExcErrorMsg(ERR_ASSERT, __LINE__, ctx.file, "assert failed: endPart<m_dev_blocks");
-                return result;
-            }
-            if (s32(t.start[j]) < 0) {
-                ExcErrorMsg(ERR_ASSERT, __LINE__, ctx.file, "assert failed: logBlock>=0");
-                return result;
-            }
+            if (!PartitionAssertsHold(ctx, t, j)) return result;
             const bool pastEnd = WalkPartition(list, list.count, t.start[j], t.end[j], t.start[j], maps[i],
                                                ctx.dev_blocks, place, walk.pairs, t.length[j]);
-            if (pastEnd && !reported) reportShort(j);
+            if (pastEnd && !reported) result |= ReportShortPartition(ctx, j, i, notEnoughFormat);
         }
     }
     return result;

@@ -96,6 +96,23 @@ struct PartitionWalk {
     PairRange pairs;
 };
 
+// Slot j of socket dut: its listed bad blocks inside [Start, End] counted into
+// partBad[j] and, beyond Size - Length, the event-log line notEnoughFormat
+// (slot index, socket number) and a READ failure of the socket. Answers 1
+// when the host answered that no socket is left, else 0.
+u32 CountPartitionBad(const PartitionContext& ctx, const QmpPartitionTable& t, u32 j, int dut,
+                      const ListedBadBlocks& list, u32* partBad, const char* notEnoughFormat);
+// The event-log line notEnoughFormat of slot j (slot index, socket number)
+// and a READ failure of socket dut; 1 when no socket is left.
+u32 ReportShortPartition(const PartitionContext& ctx, u32 j, int dut, const char* notEnoughFormat);
+// Slot j's assertions: End at or past the device, a negative Start (error
+// 32). False when one was raised.
+bool PartitionAssertsHold(const PartitionContext& ctx, const QmpPartitionTable& t, u32 j);
+// Slot j's plain walk from Start into map, after its assertions. False when
+// an assertion was raised.
+bool WalkPartitionSlot(const PartitionContext& ctx, const QmpPartitionTable& t, u32 j, const ListedBadBlocks& list,
+                       u32* map);
+
 // The map build of every socket: each map cleared to kNoBlock; per used slot
 // the socket's listed bad blocks inside [Start, End] counted into partBad
 // and, beyond Size - Length, the event-log line notEnoughFormat (filled with

@@ -4,12 +4,11 @@
 // host exchanges them itself.
 #pragma once
 #include "ProgAPI.h"
+#include "codes/SwapEndianBuff.h"
 
 namespace gbbm {
 
-// Exchanges bytes 2k and 2k + 1 of every whole pair below length (an odd
-// last byte stays where it is: nothing past the buffer is touched).
-void SwapEndianBuff(u8* buffer, unsigned long length);
+using ::SwapEndianBuff;
 
 // True when the scheme exchanges the pairs of its pages: a 2-byte bus word
 // and a host that does not swap (HostOptionGet(HOST_OPT_BYTE_SWAP) false).

@@ -18,20 +18,8 @@ using testsupport::ModelParities;
 using testsupport::SectorParities;
 using Sector = std::array<u8, kMx31SectorBytes>;
 
-// The 24-bit value straight from its definition: every parity inverted.
-u32 Model24(const u8* data) {
-    const SectorParities m = ModelParities(data, 512, 9);
-    u32 v = 0;
-    for (int k = 0; k < 16; ++k) v |= u32(!m.lp[2 + k]) << k;
-    for (int k = 0; k < 6; ++k) v |= u32(!m.cp[k]) << (16 + k);
-    return v | u32(!m.lp[0]) << 22 | u32(!m.lp[1]) << 23;
-}
-u32 Model10(const u8* bytes) {
-    const SectorParities m = ModelParities(bytes, 3, 2);
-    u32 v = u32(!m.lp[2]) | u32(!m.lp[3]) << 1;
-    for (int k = 0; k < 6; ++k) v |= u32(!m.cp[k]) << (2 + k);
-    return v | u32(!m.lp[0]) << 8 | u32(!m.lp[1]) << 9;
-}
+u32 Model24(const u8* data) { return testsupport::ModelMx31Code24(data); }
+u32 Model10(const u8* bytes) { return testsupport::ModelMx31Code10(bytes); }
 
 Sector Filled(u8 v) {
     Sector s;

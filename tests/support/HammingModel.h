@@ -48,4 +48,21 @@ inline std::array<std::uint8_t, 3> ModelEccGen3(const std::uint8_t* sector, bool
     return code;
 }
 
+// The MX31 controller's 24-bit code of 512 data bytes, straight from its
+// definition: LP2..LP17, CP0..CP5, LP0, LP1, every parity inverted.
+inline std::uint32_t ModelMx31Code24(const std::uint8_t* data) {
+    const SectorParities m = ModelParities(data, 512, 9);
+    std::uint32_t v = 0;
+    for (int k = 0; k < 16; ++k) v |= std::uint32_t(!m.lp[2 + k]) << k;
+    for (int k = 0; k < 6; ++k) v |= std::uint32_t(!m.cp[k]) << (16 + k);
+    return v | std::uint32_t(!m.lp[0]) << 22 | std::uint32_t(!m.lp[1]) << 23;
+}
+// Its 10-bit code of 3 spare bytes: LP2, LP3, CP0..CP5, LP0, LP1, inverted.
+inline std::uint32_t ModelMx31Code10(const std::uint8_t* bytes) {
+    const SectorParities m = ModelParities(bytes, 3, 2);
+    std::uint32_t v = std::uint32_t(!m.lp[2]) | std::uint32_t(!m.lp[3]) << 1;
+    for (int k = 0; k < 6; ++k) v |= std::uint32_t(!m.cp[k]) << (2 + k);
+    return v | std::uint32_t(!m.lp[0]) << 8 | std::uint32_t(!m.lp[1]) << 9;
+}
+
 }  // namespace testsupport
