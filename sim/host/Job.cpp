@@ -369,6 +369,7 @@ void Job::Finish(JobOutcome& out) {
         const NandCounters& c = Device(s).Counters();
         so.busCycles = c.BusCycles();
         so.deviceTimeUs = c.deviceTimeUs;
+        so.programmedTwice = Device(s).DoublePrograms();
         if (so.inUse) {
             out.busCycles = std::max(out.busCycles, so.busCycles);
             out.deviceTimeUs = std::max(out.deviceTimeUs, so.deviceTimeUs);

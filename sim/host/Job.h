@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct SocketOutcome {
     double deviceTimeUs = 0;
     std::vector<bool> programmed;         // image blocks the program reached
     std::vector<bool> unprogrammedData;   // image blocks holding data it never reached
+    // Device pages {block, page} programmed again without an erase between.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> programmedTwice;
     const char* Verdict() const { return !inUse ? "unused" : passed ? "pass" : "fail"; }
 };
 

@@ -26,6 +26,8 @@ json BlocksJson(const std::vector<bool>& blocks) {
 json SocketJson(const SocketOutcome& s) {
     json failures = json::array();
     for (const SocketFailure& f : s.failures) failures.push_back(FailureJson(f));
+    json twice = json::array();
+    for (const auto& [block, page] : s.programmedTwice) twice.push_back({{"block", block}, {"page", page}});
     return {{"socket", s.socket},
             {"in_use", s.inUse},
             {"verdict", s.Verdict()},
@@ -33,6 +35,7 @@ json SocketJson(const SocketOutcome& s) {
             {"failures", failures},
             {"programmed_image_blocks", BlocksJson(s.programmed)},
             {"unprogrammed_image_data", BlocksJson(s.unprogrammedData)},
+            {"programmed_twice", twice},
             {"bus_cycles", s.busCycles},
             {"device_time_us", s.deviceTimeUs}};
 }

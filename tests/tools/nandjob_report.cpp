@@ -235,4 +235,18 @@ TEST_F(NandjobReport, SameFaultSameExitStatus) {
     EXPECT_NE(r.out.find("host error: "), std::string::npos) << r.out;
 }
 
+// Every device page programmed again without an erase between is named per
+// socket: none in an ordinary job, each page of the image in a second program.
+TEST_F(NandjobReport, PagesProgrammedTwiceAreNamedPerSocket) {
+    const json once = Run("image = \"img6.bin\"\noperations = [\"erase\", \"program\"]\n" + kSkip +
+                          "[socket.2]\nbad_blocks = [1]\n");
+    for (int s = 1; s <= 4; ++s) EXPECT_EQ(once["sockets"][s - 1]["programmed_twice"], json::array()) << s;
+
+    const json twice = Run("image = \"img6.bin\"\noperations = [\"program\", \"program\"]\n" + kSkip);
+    const json& pages = twice["sockets"][0]["programmed_twice"];
+    ASSERT_EQ(pages.size(), 6u * 64u);
+    EXPECT_EQ(pages[0], json({{"block", 0}, {"page", 0}}));
+    EXPECT_EQ(pages[6 * 64 - 1], json({{"block", 5}, {"page", 63}}));
+}
+
 }  // namespace
