@@ -275,6 +275,16 @@ TEST(KwnrSettings, GeometriesThePagesDoNotFit) {
     }
 }
 
+TEST(KwnrMaps, NoMemoryForAMapStopsInitialize) {
+    SchemeBench bench;
+    SetTable(bench, {{0, 10, 19, 8}});
+    bench.Host().FailAllocAt(2);
+    const auto e = CaughtHostError([&] { bench.Create(kId); });
+    EXPECT_EQ(e.code, ERR_RUNTIME);
+    EXPECT_EQ(e.message, "Not enough memory for the partition map of SKT 3");
+    EXPECT_EQ(e.file, kUnit);
+}
+
 TEST(KwnrMaps, ListOneWithAFreeSlotBetweenAndTheWalk) {
     SchemeBench bench;
     SetTable(bench, {{0, 10, 19, 8}, {2, 30, 39, 4}});
