@@ -22,15 +22,10 @@ Gbbm2Scheme::Gbbm2Scheme(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 
                  die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset, ControlBlockSet::kThree, file),
       m_extra_pages(extra_pages) {}
 
-Gbbm2Scheme::~Gbbm2Scheme() {
-    if (m_pages) m_api_p->MemFree(m_pages);
-    m_pages = nullptr;
-}
-
 void Gbbm2Scheme::Initialize() {
     ReadBadBlockRoom();
     BadBlockMgr::Initialize();
-    PagesAllocate();
+    PagesAllocate(kKinds, m_extra_pages);
     ReadRbaAndUbaSettings();
     // Required by the job, though the schemes make no use of them.
     u32 unused = 0;
@@ -40,14 +35,6 @@ void Gbbm2Scheme::Initialize() {
     LogUnlockedStart();
     CheckAreasAndCountDataBlocks();
     SelectControlBlocks();
-}
-
-void Gbbm2Scheme::PagesAllocate() {
-    if (m_pages) m_api_p->MemFree(m_pages);
-    m_pages = nullptr;
-    const u32 pages = kBlankIndex + 1 + m_extra_pages;
-    m_pages = static_cast<u8*>(MemAllocOrStop(pages * m_page_sz_bytes, "GBBM page buffers", __LINE__, m_file));
-    if (m_pages) std::memset(m_pages, 0xFF, size_t(pages) * m_page_sz_bytes);
 }
 
 void Gbbm2Scheme::SelectControlBlocks() {
@@ -62,21 +49,6 @@ void Gbbm2Scheme::SelectControlBlocks() {
 u32 Gbbm2Scheme::BadBlocksReadNotify() {
     if (u32 r = BadBlockMgr::BadBlocksReadNotify()) return r;
     return PCBBufferGenerate();
-}
-
-Gbbm2Scheme::PageStyle Gbbm2Scheme::StyleOfPages() {
-    switch (m_page_size) {
-        case 512: return PageStyle::kSmall;
-        case 1024:
-        case 2048:
-            if (!ServesLargePages(m_page_size)) break;
-            RequireFourSectorPage(m_api_p, m_file, m_page_size, Layout());
-            return PageStyle::kLarge;
-        case 256: break;
-        default: RaiseNotDefinedSpareArea(m_api_p, m_file, m_page_size); return PageStyle::kSmall;
-    }
-    RaiseUnderDevelopment(m_api_p, m_file);
-    return PageStyle::kSmall;
 }
 
 u32 Gbbm2Scheme::PCBBufferGenerate() {
@@ -122,16 +94,6 @@ void Gbbm2Scheme::BuildSocketPages(int dut, PageStyle style) {
             SetSpareAreaValues(page, spare, kind, areas);
         SwapPairsForBus(m_api_p, m_dev_word_size, page, PageBytes());
     }
-}
-
-void Gbbm2Scheme::ServeShared(u8* page, DATA_MODE_E as, DATA_MODE_E& mode, u8* data[4]) {
-    mode = as;
-    data[0] = data[1] = data[2] = data[3] = page;
-}
-
-void Gbbm2Scheme::ServeKind(u8 kind, DATA_MODE_E& mode, u8* data[4]) {
-    mode = DATA_MODE_BUFFERS;
-    for (int i = 0; i < 4; ++i) data[i] = Kind(i, kind);
 }
 
 u32 Gbbm2Scheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) {

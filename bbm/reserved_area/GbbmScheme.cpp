@@ -1,6 +1,10 @@
 #include "reserved_area/GbbmScheme.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "reserved_area/FourSectorPage.h"
+#include "reserved_area/GbbmErrors.h"
 
 using gbbm::ControlBlockSet;
 
@@ -13,6 +17,49 @@ GbbmScheme::GbbmScheme(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 bl
                   die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset),
       m_control_set(set),
       m_file(file) {}
+
+GbbmScheme::~GbbmScheme() {
+    if (m_pages) m_api_p->MemFree(m_pages);
+    m_pages = m_kind_pages = nullptr;
+}
+
+void GbbmScheme::PagesAllocate(u32 kinds_per_socket, u32 extra_pages, u8* kind_pages) {
+    if (m_pages) m_api_p->MemFree(m_pages);
+    m_pages = m_kind_pages = nullptr;
+    const u32 own = kBlankIndex + 1 + extra_pages;
+    const u32 pages = own + (kind_pages ? 0 : 4 * kinds_per_socket);
+    m_pages = static_cast<u8*>(MemAllocOrStop(pages * m_page_sz_bytes, "GBBM page buffers", __LINE__, m_file));
+    if (!m_pages) return;
+    std::memset(m_pages, 0xFF, size_t(pages) * m_page_sz_bytes);
+    m_kinds_per_socket = kinds_per_socket;
+    m_kind_pages = kind_pages ? kind_pages : PageAt(own);
+    if (kind_pages) std::memset(kind_pages, 0xFF, size_t(4) * kinds_per_socket * m_page_sz_bytes);
+}
+
+void GbbmScheme::ServeShared(u8* page, DATA_MODE_E as, DATA_MODE_E& mode, u8* data[4]) {
+    mode = as;
+    data[0] = data[1] = data[2] = data[3] = page;
+}
+
+void GbbmScheme::ServeKind(u8 kind, DATA_MODE_E& mode, u8* data[4]) {
+    mode = DATA_MODE_BUFFERS;
+    for (int i = 0; i < 4; ++i) data[i] = Kind(i, kind);
+}
+
+GbbmScheme::PageStyle GbbmScheme::StyleOfPages() {
+    switch (m_page_size) {
+        case 512: return PageStyle::kSmall;
+        case 1024:
+        case 2048:
+            if (!ServesLargePages(m_page_size)) break;
+            gbbm::RequireFourSectorPage(m_api_p, m_file, m_page_size, Layout());
+            return PageStyle::kLarge;
+        case 256: break;
+        default: gbbm::RaiseNotDefinedSpareArea(m_api_p, m_file, m_page_size); return PageStyle::kSmall;
+    }
+    gbbm::RaiseUnderDevelopment(m_api_p, m_file);
+    return PageStyle::kSmall;
+}
 
 gbbm::RbaLayout GbbmScheme::Areas() const {
     return {m_dev_blocks, m_pages_per_blk, m_usRBAStartNo, m_UnlockedAreaStartBlk};
@@ -94,6 +141,7 @@ u32 GbbmScheme::CalculateReplacementBlks() {
             continue;
         }
         m_control[i] = gbbm::AllocateControlBlocks(m_bad_blk_list[i], n, Areas(), m_control_set, m_api_p, m_file);
+        ControlBlocksChosen(i);
     }
     return result;
 }
