@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "BadBlockMgr.h"
 #include "reserved_area/GbbmErrors.h"
 
 namespace gbbm {
@@ -44,6 +45,16 @@ bool ComposeFourSectors(u8* out, const PageLayout& layout, const u8* base, const
         }
     }
     return true;
+}
+
+void WriteInvertedSectorEcc(u8* out, const PageLayout& layout, const FourSectors& sectors) {
+    if (!HoldsFourSectors(layout)) return;
+    for (u32 s = 0; s < kSectorsPerLargePage; ++s) {
+        const SectorSource::From from = sectors[s].from;
+        if (from == SectorSource::From::kBlank || from == SectorSource::From::kKeep) continue;
+        EccGen3(out + s * kSectorBytes, true);
+        std::memcpy(SpareGroup(out, layout, s) + 8, ecc_gen, 3);
+    }
 }
 
 bool ComposeHeader(u8* out, const PageLayout& layout, const u8* header) {

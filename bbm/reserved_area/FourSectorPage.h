@@ -47,6 +47,11 @@ void RequireFourSectorPage(FlashProgAPI* api, const char* file, u32 page_size, c
 // written when the page cannot hold four sectors; answers whether it could.
 bool ComposeFourSectors(u8* out, const PageLayout& layout, const u8* base, const FourSectors& sectors);
 
+// For every sector that sectors does not leave blank (or keep), the
+// inverted EccGen3 of the sector as it stands in out, in bytes 8-10 of its
+// spare group.
+void WriteInvertedSectorEcc(u8* out, const PageLayout& layout, const FourSectors& sectors);
+
 // Sector 0 and group 0 of the header page twice, then two blank sectors.
 bool ComposeHeader(u8* out, const PageLayout& layout, const u8* header);
 // As ComposeHeader over a copy of the image page: its sectors and groups 2-3
