@@ -329,6 +329,28 @@ TEST(MixedStylePageData, BlockZeroAndTheBBMapBlockTradePlacesInProgramAndVerify)
     EXPECT_EQ(b.PageDataRead(19, 0), b.ImagePage(19, 0));
 }
 
+// Block 0 in no partition: the BB map block's turn in program has no block.
+TEST(MixedStylePageData, TheBBMapBlockWithoutABlockZeroIsARangeError) {
+    SchemeBench b;
+    Create(b, {{0, 10, 19, 4, {{"Style", 3}}}});
+    b.PowerUp({});
+    b.Host().SetCurrentOperation(HOST_OP_PROGRAM);
+    EXPECT_EQ(b.Translate(0), (std::array<u32, 4>{13, 13, 13, 13}));
+    EXPECT_EQ(CaughtHostError([&] { b.Translate(13); }).code, ERR_PAGE_RANGE);
+}
+
+// The BB map block's page past the image the host holds: no page of stale bytes.
+TEST(MixedStylePageData, AShortImageFetchIsARangeError) {
+    SchemeBench b(TwoPageBlocks(Geometry{}));
+    b.SetPatternImage(20);
+    Create(b, {{0, 0, 9, 8}, {1, 10, 49, 4, {{"Style", 2}}}});
+    b.PowerUp({});
+    b.Host().SetCurrentOperation(HOST_OP_PROGRAM);
+    EXPECT_EQ(CaughtHostError([&] { b.PageData(0, 0); }).code, ERR_PAGE_RANGE);
+    b.Host().SetImageArea(50 * b.Geo().BlockBytes());  // erased up to the device's image area
+    EXPECT_EQ(b.PageData(0, 0).mode, DATA_MODE_BUFFERS);
+}
+
 TEST(MixedStyleCounts, APartitionOverItsMaxBBRejectsTheSocket) {
     {
         SchemeBench b;

@@ -1,5 +1,5 @@
 // Scheme "Mixed style Multiple Partition" (ID 0x9c) through the engine on
-// this device: the table pages one job programs, read back by the next with
+// this device and on an 8-bit 2048 + 64 device: the table pages one job programs, read back by the next with
 // "bad block detection" 1 in place of the factory marks; a damaged table and
 // a partition over its maxBB after the read-back.
 #include <gtest/gtest.h>
@@ -49,13 +49,18 @@ std::vector<u32> Listed(const BadBlockMgr& s, int dut) {
     return v;
 }
 
-class MixedStyleEngine : public ::testing::Test {
+struct Device {
+    const char* name;
+    rig::DeviceSpec (*spec)();
+};
+
+class MixedStyleEngine : public ::testing::TestWithParam<Device> {
 protected:
     // The first job: programs and verifies the image with the factory marks found by the engine.
     void ProgramFirstJob(u32 tableLength, const BadSets& bad) {
         SetPartitions(r.host, tableLength);
         for (int i = 0; i < 4; ++i) r.SetFactoryBad(i, bad[i]);
-        const u32 main = r.spec.geometry.mainWords * 2;
+        const u32 main = r.spec.geometry.mainWords * r.spec.geometry.WordBytes();
         image = r.MakeImage(kImageBlocks, [&](u32 b, u32 p, u32 x) { return x >= main ? u8(0xFF) : u8(b * 13 + p * 5 + x * 3); });
         r.host.SetImage(image);
         StdNand* e = r.StartPowered();
@@ -77,16 +82,16 @@ protected:
         return image.data() + (size_t(blk) * r.spec.geometry.pagesPerBlock + page) * r.PageBytes();
     }
 
-    rig::EngineRig r{rig::ThisDevice()};
+    rig::EngineRig r{GetParam().spec()};
     std::vector<u8> image;
 };
 }  // namespace
 
-TEST_F(MixedStyleEngine, TablesOfOneJobGiveTheNextItsBadBlocks) {
+TEST_P(MixedStyleEngine, TablesOfOneJobGiveTheNextItsBadBlocks) {
     const BadSets bad = {{{3, 5, 14}, {}, {7}, {11, 13}}};
     ProgramFirstJob(4, bad);
     const auto& g = r.spec.geometry;
-    const MixedTablePageSpec spec{g.PageBytes(), g.mainWords * 2, 2, g.blocks, 0, false};
+    const MixedTablePageSpec spec{g.PageBytes(), g.mainWords * g.WordBytes(), g.WordBytes(), g.blocks, 0, false};
     for (int i = 0; i < 4; ++i) {
         const std::vector<u32> list(bad[i].begin(), bad[i].end());
         for (u32 b = kTableEnd - 3; b <= kTableEnd; ++b) {
@@ -115,7 +120,7 @@ TEST_F(MixedStyleEngine, TablesOfOneJobGiveTheNextItsBadBlocks) {
 
 // One table block per socket: one damaged code byte on DUT 2 leaves that
 // socket's table unread.
-TEST_F(MixedStyleEngine, ADamagedTableIsNotTaken) {
+TEST_P(MixedStyleEngine, ADamagedTableIsNotTaken) {
     const BadSets bad = {{{2}, {}, {4}, {8}}};
     ProgramFirstJob(1, bad);
     std::vector<u8> raw = r.ReadPage(2, kTableEnd, 0);
@@ -143,3 +148,8 @@ TEST_F(MixedStyleEngine, ADamagedTableIsNotTaken) {
     EXPECT_EQ(r.host.DutFails()[0].op, BB_CHECK);
     EXPECT_EQ(r.host.DutFails()[0].mask, 0xF) << "every socket rejected";
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, MixedStyleEngine,
+                         ::testing::Values(Device{"ThisDevice", [] { return rig::ThisDevice(); }},
+                                           Device{"Large8", [] { return rig::Large8(64, 8); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
