@@ -42,6 +42,20 @@ inline std::string SocketBadBlocksText(const std::array<std::vector<std::uint32_
     return t.str();
 }
 
+using BadBlocks = std::array<std::vector<std::uint32_t>, 4>;  // [socket - 1]
+
+// A job on four sockets with these factory bad blocks: erase of blocks 0-63,
+// blank check, program and verify in windows of 8 blocks, the scheme and
+// every one of the 48 partition settings.
+inline std::string MpfJobText(std::uint32_t scheme, const std::vector<Partition>& parts, const BadBlocks& bad) {
+    std::ostringstream t;
+    t << "image = \"img.bin\"\noperations = [\"erase\", \"blank_check\", \"program\", \"verify\"]\n"
+      << "erase_blocks = \"0-63\"\nwindow_blocks = 8\n[settings]\n\"Bad block handling type\" = " << scheme << "\n";
+    t << PartitionSettingsText(parts);
+    t << SocketBadBlocksText(bad);
+    return t.str();
+}
+
 // Each partition's data block Start + n on the (n+1)-th block from Start that
 // is not in ref's bad set.
 inline void PlacePartitions(RefDevice& ref, const std::vector<std::uint8_t>& image,
@@ -53,6 +67,18 @@ inline void PlacePartitions(RefDevice& ref, const std::vector<std::uint8_t>& ima
             ref.WriteBlock(phys, image.data() + size_t(part.start + n) * kBlockBytes, kPageBytes);
         }
     }
+}
+
+// A fresh device with the socket's factory marks; with fill, pages 0 and 1
+// of each bad block all zeros; when programmed, each partition's data block
+// Start + n on the (n+1)-th good block from Start; nothing else written.
+inline void ExpectPartitions(RefDevice& ref, const std::vector<std::uint8_t>& image,
+                             const std::vector<Partition>& parts, bool fill) {
+    const std::vector<std::uint8_t> zeros(kPageBytes, 0x00);
+    if (fill)
+        for (std::uint32_t b : ref.badSet)
+            for (std::uint32_t p : {0u, 1u}) ref.dev.WritePageRaw(b, p, zeros.data());
+    PlacePartitions(ref, image, parts);
 }
 
 }  // namespace schemejob

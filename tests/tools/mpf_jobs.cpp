@@ -12,29 +12,6 @@ namespace {
 
 constexpr std::uint32_t kImageBlocks = 40;
 
-using BadBlocks = std::array<std::vector<std::uint32_t>, 4>;  // [socket - 1]
-
-// The job file: every one of the 48 partition settings, free slots all ones.
-std::string JobText(std::uint32_t scheme, const std::vector<Partition>& parts, const BadBlocks& bad) {
-    std::ostringstream t;
-    t << "image = \"img.bin\"\noperations = [\"erase\", \"blank_check\", \"program\", \"verify\"]\n"
-      << "erase_blocks = \"0-63\"\nwindow_blocks = 8\n[settings]\n\"Bad block handling type\" = " << scheme << "\n";
-    t << PartitionSettingsText(parts);
-    t << SocketBadBlocksText(bad);
-    return t.str();
-}
-
-// A fresh device with the socket's factory marks; with fill, pages 0 and 1
-// of each bad block all zeros; when programmed, each partition's data block
-// Start + n on the (n+1)-th good block from Start; nothing else written.
-void Expect(RefDevice& ref, const std::vector<std::uint8_t>& image, const std::vector<Partition>& parts, bool fill) {
-    const std::vector<std::uint8_t> zeros(kPageBytes, 0x00);
-    if (fill)
-        for (std::uint32_t b : ref.badSet)
-            for (std::uint32_t p : {0u, 1u}) ref.dev.WritePageRaw(b, p, zeros.data());
-    PlacePartitions(ref, image, parts);
-}
-
 class MpfJob : public NandjobRun {
 protected:
     void SetUp() override {
@@ -53,7 +30,7 @@ protected:
 TEST_F(MpfJob, QualcommMultiplePartitionPlacesEachPartitionOnEverySocket) {
     const std::vector<Partition> parts = {{0, 4, 15, 8}, {1, 20, 35, 10}};
     const BadBlocks bad = {{{5}, {6, 17, 21, 22}, {}, {4, 6, 7, 9, 11}}};
-    ASSERT_EQ(Run("qmp", JobText(0x1a, parts, bad)), sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
+    ASSERT_EQ(Run("qmp", MpfJobText(0x1a, parts, bad)), sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
     const nlohmann::json r = Report("qmp");
     EXPECT_TRUE(r["host_error"].is_null()) << r.dump();
     EXPECT_EQ(r["scheme"]["id"], 0x1a);
@@ -63,7 +40,7 @@ TEST_F(MpfJob, QualcommMultiplePartitionPlacesEachPartitionOnEverySocket) {
         EXPECT_EQ(r["sockets"][s - 1]["verdict"], rejected ? "fail" : "pass");
         EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1]));
         RefDevice ref(bad[s - 1]);
-        if (!rejected) Expect(ref, image, parts, false);
+        if (!rejected) ExpectPartitions(ref, image, parts, false);
         EXPECT_TRUE(DumpMatches(SocketDumpFile("qmp", s), ref.dev));
     }
     ASSERT_FALSE(r["sockets"][3]["failures"].empty());
@@ -77,14 +54,14 @@ TEST_F(MpfJob, QualcommMultiplePartitionPlacesEachPartitionOnEverySocket) {
 TEST_F(MpfJob, NfcMultiplePartitionFindsAndZeroFillsEachSocketsBadBlocks) {
     const std::vector<Partition> parts = {{1, 2, 20, 12}, {3, 24, 39, 6}};
     const BadBlocks bad = {{{3, 50}, {7, 9, 26}, {}, {15, 30, 31}}};
-    ASSERT_EQ(Run("nfc", JobText(0x81, parts, bad)), sim::kExitPass) << FileText(dir / "stderr.txt");
+    ASSERT_EQ(Run("nfc", MpfJobText(0x81, parts, bad)), sim::kExitPass) << FileText(dir / "stderr.txt");
     const nlohmann::json r = Report("nfc");
     for (int s = 1; s <= 4; ++s) {
         SCOPED_TRACE("socket " + std::to_string(s));
         EXPECT_EQ(r["sockets"][s - 1]["verdict"], "pass");
         EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1]));
         RefDevice ref(bad[s - 1]);
-        Expect(ref, image, parts, true);
+        ExpectPartitions(ref, image, parts, true);
         EXPECT_TRUE(DumpMatches(SocketDumpFile("nfc", s), ref.dev));
     }
 }
@@ -94,7 +71,7 @@ TEST_F(MpfJob, NfcMultiplePartitionFindsAndZeroFillsEachSocketsBadBlocks) {
 TEST_F(MpfJob, MarvellPlacesTwoPartitionsOnEverySocket) {
     const std::vector<Partition> parts = {{0, 2, 13, 9}, {1, 16, 39, 20}};
     const BadBlocks bad = {{{3, 17}, {}, {2, 13, 30, 31}, {16, 18, 40}}};
-    ASSERT_EQ(Run("marvell", JobText(0x69, parts, bad)), sim::kExitPass) << FileText(dir / "stderr.txt");
+    ASSERT_EQ(Run("marvell", MpfJobText(0x69, parts, bad)), sim::kExitPass) << FileText(dir / "stderr.txt");
     const nlohmann::json r = Report("marvell");
     EXPECT_EQ(r["scheme"]["id"], 0x69);
     for (int s = 1; s <= 4; ++s) {
@@ -102,7 +79,7 @@ TEST_F(MpfJob, MarvellPlacesTwoPartitionsOnEverySocket) {
         EXPECT_EQ(r["sockets"][s - 1]["verdict"], "pass");
         EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1]));
         RefDevice ref(bad[s - 1]);
-        Expect(ref, image, parts, false);
+        ExpectPartitions(ref, image, parts, false);
         EXPECT_TRUE(DumpMatches(SocketDumpFile("marvell", s), ref.dev));
     }
 }

@@ -11,7 +11,7 @@
 
 #include "EngineRig.h"
 #include "PartitionSettings.h"
-#include "RsEcc9Model.h"
+#include "BbtSectorModels.h"
 #include "SchemeBench.h"
 #include "partition/BBMgr_MPF_Uboot.h"
 #include "sim/ose/Console.h"
@@ -34,28 +34,8 @@ struct NamedGeometry {
 };
 const NamedGeometry kGeometries[] = {{"ThisDevice", Geometry{}}, {"EightBit2112", Geometry::Large8()}};
 
-// The table page as the flash holds it, built straight in its sector layout:
-// sector s = 512 bytes of entries, then (sector 0) "Bbt0"/"1tbB", 01, FF, FF
-// or (others) seven 0xFF, then the code of those 519 bytes; 0xFF after the
-// last whole sector.
 Page ModelTablePage(const Geometry& g, int kind, const std::vector<u32>& bad) {
-    const u32 mainBytes = g.mainWords * g.WordBytes();
-    const u32 sectors = std::min(mainBytes / 512, g.spareWords * g.WordBytes() / 16);
-    std::vector<u8> entries(mainBytes, 0xFF);
-    for (u32 b : bad) entries[b / 4] &= u8(~(3u << (2 * (b % 4))));
-    Page page(g.PageBytes(), 0xFF);
-    for (u32 s = 0; s < sectors; ++s) {
-        u8* sector = page.data() + 528 * s;
-        std::copy_n(entries.data() + 512 * s, 512, sector);
-        if (s == 0) {
-            const char* pattern = kind == 1 ? "Bbt0" : "1tbB";
-            std::copy_n(pattern, 4, sector + 512);
-            sector[516] = 0x01;
-        }
-        const auto ecc = codemodel::RsEcc9Model(sector);
-        std::copy(ecc.begin(), ecc.end(), sector + 519);
-    }
-    return page;
+    return codemodel::UbootTablePage(g.mainWords * g.WordBytes(), g.spareWords * g.WordBytes(), kind, bad);
 }
 
 Page PageOf(const u8* p, const Geometry& g) { return Page(p, p + g.PageBytes()); }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "PartitionSettings.h"
-#include "RsEcc9Model.h"
+#include "BbtSectorModels.h"
 #include "SchemeBench.h"
 #include "partition/BBMgr_NFC_GMPF_LinBBT.h"
 #include "sim/ose/Console.h"
@@ -38,17 +38,8 @@ Geometry FewPages(Geometry g) {
 }
 const NamedGeometry kGeometries[] = {{"ThisDevice", FewPages(Geometry{})}, {"EightBit2112", FewPages(Geometry::Large8())}};
 
-// The table page: 512 bytes of entries, the header of the bus, the code of
-// bytes 0-518, then 0xFF to the end of the page.
 Bytes ModelTablePage(const Geometry& g, const std::vector<u32>& bad) {
-    Bytes page(g.PageBytes(), 0xFF);
-    for (u32 b : bad) page[b / 4] &= u8(~(3u << (2 * (b % 4))));
-    const Bytes header = g.width == 8 ? Bytes{'B', 'b', 't', '0', 0x01, 0xFF, 0xFF}
-                                      : Bytes{0x62, 0x42, 0x30, 0x74, 0xFF, 0x01, 0xFF};
-    std::copy(header.begin(), header.end(), page.begin() + 512);
-    const auto ecc = codemodel::RsEcc9Model(page.data());
-    std::copy(ecc.begin(), ecc.end(), page.begin() + 519);
-    return page;
+    return codemodel::LinBbtTablePage(g.PageBytes(), g.width, bad);
 }
 
 Bytes PageOf(const u8* p, const Geometry& g) { return Bytes(p, p + g.PageBytes()); }
