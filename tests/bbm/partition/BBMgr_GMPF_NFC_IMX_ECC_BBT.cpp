@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "EngineRig.h"
-#include "ImxBbtModel.h"
+#include "ImxBbtBench.h"
 #include "PartitionSettings.h"
 #include "SchemeBench.h"
 #include "partition/BBMgr_GMPF_NFC_IMX_ECC_BBT.h"
 #include "sim/ose/Console.h"
 
+using imxbbt::BlockPage;
 using imxbbt::Bytes;
 using schemebench::BadLists;
 using schemebench::CaughtHostError;
@@ -32,11 +32,6 @@ using Table = std::vector<PartitionSlot>;
 // Two partitions, the last reaching the device's top with its whole size as data.
 const Table kTwoParts = {{0, 0, 999, 900}, {1, 1000, 2047, 1048}};
 
-// Page data of one block through a window over that block alone.
-schemebench::PageAnswer BlockPage(SchemeBench& bench, Bytes& block, u32 blk, u32 page) {
-    ImagePageInfo w = rig::EngineRig::Window(block, blk * bench.Geo().BlockBytes(), blk, 1);
-    return bench.PageData(blk, page, w);
-}
 
 // A block whose page 0 is a template: the signature, then random bytes.
 Bytes TemplateBlock(const Geometry& g, std::mt19937& rng) {
@@ -67,12 +62,9 @@ TEST_P(ImxEccPages, EachSocketsTableOnTheTemplate) {
     const Geometry g = wide ? Geometry{} : Geometry::Large8();
     SchemeBench bench(g);
     std::mt19937 rng(wide ? 7 : 8);
-    BadLists bad;
-    std::set<u32> listed[4];
-    for (int i = 1; i < 4; ++i) {
-        while (listed[i].size() < 10u * u32(i)) listed[i].insert(rng() % 1000);
-        bad[i].assign(listed[i].begin(), listed[i].end());
-    }
+    const imxbbt::RandomLists random(rng, 10u, 1000);
+    const BadLists& bad = random.lists;
+    const auto& listed = random.listed;
     SetPartitions(bench.Host(), kTwoParts);
     bench.Create(kId);
     bench.PowerUp(bad);
