@@ -93,6 +93,10 @@ void TranslateByMaps(u32* const maps[4], u32 devBlocks, u32 log, u32 phys[4]) {
 void WithholdUnmappedSockets(u32* const maps[4], u32 devBlocks, u32 blk, DATA_MODE_E& mode, u8* data[4]) {
     u32 phys[4];
     TranslateByMaps(maps, devBlocks, blk, phys);
+    WithholdSocketsWithoutBlock(phys, mode, data);
+}
+
+void WithholdSocketsWithoutBlock(const u32 phys[4], DATA_MODE_E& mode, u8* data[4]) {
     bool any = false, all = true;
     for (int i = 0; i < 4; ++i) {
         if (phys[i] == kNoBlock) data[i] = nullptr;

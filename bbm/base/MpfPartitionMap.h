@@ -130,3 +130,6 @@ void TranslateByMaps(u32* const maps[4], u32 devBlocks, u32 log, u32 phys[4]);
 // data (the engine would address it at the logical block); with no socket
 // left the page goes to none.
 void WithholdUnmappedSockets(u32* const maps[4], u32 devBlocks, u32 blk, DATA_MODE_E& mode, u8* data[4]);
+// The same for a translation already made: a socket whose phys is kNoBlock
+// gets no data.
+void WithholdSocketsWithoutBlock(const u32 phys[4], DATA_MODE_E& mode, u8* data[4]);

@@ -69,6 +69,20 @@ inline std::vector<u32> Listed(const BadBlockMgr& s, int dut) {
     return out;
 }
 
+// What the registry answers for a unique ID: display name and source file
+// name (empty when no scheme carries the ID).
+struct Registration {
+    std::string name, file;
+};
+inline Registration RegisteredAs(u32 id) {
+    BBSchemeQueryFn fn = nullptr;
+    void* name = nullptr;
+    void* file = nullptr;
+    if (!BadBlockMgr::GetBBSchemeCallBack(int(id), &fn) || !fn(BB_QUERY_NAME, &name) || !fn(BB_QUERY_FILENAME, &file))
+        return {};
+    return {static_cast<const char*>(name), static_cast<const char*>(file)};
+}
+
 struct PageAnswer {
     DATA_MODE_E mode = DATA_MODE_IMAGE;
     std::array<u8*, 4> data{};

@@ -54,14 +54,9 @@ TEST(WithheldPagePartitions, RegistryAnswers) {
         {kBelvaneV2, "Belvane Multiple Partition V2 style", "..\\BBMgr_BelvaneMPF_V2.cpp"},
     };
     for (const auto& c : cases) {
-        BBSchemeQueryFn fn = nullptr;
-        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(c.id), &fn));
-        void* name = nullptr;
-        void* file = nullptr;
-        ASSERT_TRUE(fn(BB_QUERY_NAME, &name));
-        ASSERT_TRUE(fn(BB_QUERY_FILENAME, &file));
-        EXPECT_STREQ(static_cast<const char*>(name), c.name);
-        EXPECT_STREQ(static_cast<const char*>(file), c.file);
+        const schemebench::Registration r = schemebench::RegisteredAs(c.id);
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_EQ(r.file, c.file);
     }
 }
 
