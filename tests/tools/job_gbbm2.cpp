@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "scheme_job.h"
+#include "gbbm_job_pages.h"
 
 using namespace schemejob;
-using Bytes = std::vector<std::uint8_t>;
+using namespace gbbmjob;
 
 namespace {
 
@@ -29,40 +29,6 @@ const char* const kSettings = R"(
 "LPCB location in image file" = 1
 )";
 
-// ---- The control pages by hand: fields as built, then bytes exchanged in
-// pairs (a 16-bit bus, the host not swapping). ----
-
-Bytes PairsExchanged(Bytes b) {
-    for (size_t k = 0; k + 1 < b.size(); k += 2) std::swap(b[k], b[k + 1]);
-    return b;
-}
-void PutLe16(Bytes& p, size_t at, std::uint32_t v) {
-    p[at] = std::uint8_t(v);
-    p[at + 1] = std::uint8_t(v >> 8);
-}
-Bytes WithLargeSpare(Bytes p) {
-    const std::uint8_t spare[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
-    std::copy(spare, spare + 8, p.begin() + kMainBytes);
-    return PairsExchanged(std::move(p));
-}
-Bytes Header(const std::string& tag, std::uint32_t partner) {
-    Bytes p(kPageBytes, 0xFF);
-    std::copy(tag.begin(), tag.end(), p.begin());
-    PutLe16(p, 8, 1);
-    PutLe16(p, 10, partner);
-    std::fill(p.begin() + 12, p.begin() + 20, 0x00);
-    return WithLargeSpare(std::move(p));
-}
-Bytes Map(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries) {  // {bad, replacement}
-    Bytes p(kPageBytes, 0xFF);
-    const std::uint8_t sig[4] = {0xFE, 0xFC, 0x01, 0x00};
-    std::copy(sig, sig + 4, p.begin());
-    for (size_t k = 0; k < entries.size(); ++k) {
-        PutLe16(p, 4 + 4 * k, entries[k].first);
-        PutLe16(p, 6 + 4 * k, entries[k].second - kRbaStart);
-    }
-    return WithLargeSpare(std::move(p));
-}
 // Sectors 0-1 and spare groups 0-1: the header's first sector and group,
 // twice; the rest of the page is the image page's.
 Bytes HeaderOver(const Bytes& header, const std::uint8_t* image) {
@@ -159,11 +125,11 @@ operations = ["erase", "program", "verify", "read"]
             second[at + 1] = std::uint8_t(c.upcb1);
         }
         ref.WritePageRaw(c.upcb1, 0, HeaderOver(unlocked, imagePage(kDataBlocks, 0)).data());
-        ref.WritePageRaw(c.upcb1, 1, MapComposite(Map(c.ubmp)).data());
+        ref.WritePageRaw(c.upcb1, 1, MapComposite(Map(c.ubmp, kRbaStart)).data());
         ref.WritePageRaw(c.upcb2, 0, second.data());
-        ref.WritePageRaw(c.upcb2, 1, MapComposite(Map(c.ubmp)).data());
+        ref.WritePageRaw(c.upcb2, 1, MapComposite(Map(c.ubmp, kRbaStart)).data());
         ref.WritePageRaw(c.lpcb, 0, HeaderOver(locked, erasedPage.data()).data());
-        ref.WritePageRaw(c.lpcb, 1, MapComposite(Map(c.lbmp)).data());
+        ref.WritePageRaw(c.lpcb, 1, MapComposite(Map(c.lbmp, kRbaStart)).data());
         EXPECT_TRUE(DumpMatches(SocketDumpFile("upcb", s), ref));
         EXPECT_EQ(r["sockets"][size_t(s - 1)]["verdict"], "pass");
     }

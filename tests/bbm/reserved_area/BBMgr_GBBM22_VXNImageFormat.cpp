@@ -41,7 +41,9 @@ Bytes Map(std::initializer_list<std::pair<u32, u32>> entries) {
         for (u8 v : {u8(bad), u8(bad >> 8), u8(offset), u8(offset >> 8)}) b.push_back(v);
     return b;
 }
-Bytes Head(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + n)); }
+Bytes Head(const Bytes& b, size_t at, size_t n) {
+    return Bytes(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + n));
+}
 
 // A control page through a window of one block (the scheme reads none).
 PageAnswer ControlPage(V22& t, u32 blk, u32 page) {
@@ -98,7 +100,8 @@ TEST_P(V22Geometry, TwoBadBlocksSixControlBlocks) {
         EXPECT_TRUE(AllFF(ubmp.data() + 2048, main - 2048));
     }
     EXPECT_EQ(Head(Built(s, 1, gbbm::kKindLockedHeader, g), 0, 12), HeaderStart("LOCKPCHD", N - 2));
-    EXPECT_EQ(Head(Built(s, 1, gbbm::kKindUnlockedMap, g), 0, 8), Bytes({0xFE, 0xFC, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Head(Built(s, 1, gbbm::kKindUnlockedMap, g), 0, 8),
+              Bytes({0xFE, 0xFC, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 // Bad RBA blocks R + 1 and N - 1 move the control blocks past them; they
@@ -177,7 +180,7 @@ TEST_P(V22Geometry, EveryPageOfTheSixBlocks) {
     V22 t(g, {}, D + 6);
     Gbbm22VxnScheme& s = t.Create();
     t.bench.PowerUp(Lists({500, 1200}, {1100, 1101, 1102}, {R + 1, N - 1, 5}, {}));
-    const u32 main = t.MainBytes(), P = t.PageBytes();
+    const u32 P = t.PageBytes();
     const bool large = g.mainWords >= 1024, wide = g.mainWords == 2048;
     using K = std::array<Src, 4>;
     auto kind = [&](int i, int k) { return PageBytes(s.KindPage(i, u8(k)), P); };
@@ -222,7 +225,6 @@ TEST_P(V22Geometry, EveryPageOfTheSixBlocks) {
                 ASSERT_EQ(PageBytes(served, P), expected) << "DUT " << i;
             }
         }
-    (void)main;
     // Data blocks come straight from the window; past the six blocks is 40.
     EXPECT_EQ(t.bench.PageData(7, 3).data[0], t.bench.ImagePage(7, 3));
     EXPECT_EQ(CaughtHostError([&] { t.bench.PageData(D + 6, 0); }).code, 40u);
@@ -277,7 +279,8 @@ TEST(V22Maps, SecondSectorOnLargePagesOnly) {
         const u8* served = a.data[1];
         EXPECT_EQ(Slice(served, 1024, 512), Slice(s.KindPage(1, gbbm::kKindUnlockedMap), 512, 512));
         EXPECT_EQ(Slice(served, 1536, 512), Slice(s.KindPage(1, gbbm::kKindUnlockedMap), 512, 512));
-        const auto ecc0 = testsupport::ModelEccGen3(served, true), ecc1 = testsupport::ModelEccGen3(served + 1024, true);
+        const auto ecc0 = testsupport::ModelEccGen3(served, true);
+        const auto ecc1 = testsupport::ModelEccGen3(served + 1024, true);
         EXPECT_NE(ecc0, ecc1);
         EXPECT_EQ(Slice(served, 2048 + 8, 3), Bytes(ecc0.begin(), ecc0.end()));
         EXPECT_EQ(Slice(served, 2048 + 16 + 8, 3), Bytes(ecc0.begin(), ecc0.end()));
@@ -317,7 +320,8 @@ TEST(V22Maps, AtMost254BadBlocks) {
         if (n == 254) {
             EXPECT_TRUE(t.bench.Host().DutFails().empty());
             EXPECT_EQ(Head(Built(s, 0, gbbm::kKindUnlockedMap, Wide16()), 512 + 4 + 4 * 126, 8),
-                      (Bytes{u8(1253), u8(1253 >> 8), u8(257), u8(257 >> 8), 0xFE, 0xFC, 0x01, 0x00}));  // sector 2 next
+                      // then sector 2
+                      (Bytes{u8(1253), u8(1253 >> 8), u8(257), u8(257 >> 8), 0xFE, 0xFC, 0x01, 0x00}));
             continue;
         }
         EXPECT_EQ(t.bench.LogLines("Map table"),
