@@ -33,11 +33,15 @@ ListedBadBlocks SocketBadBlocks(const BadBlockMgr& scheme, int dut) {
     return {list, list ? scheme.BadBlocksListed(dut) : 0};
 }
 
+bool ReportSocketReadFailure(const PartitionContext& ctx, int dut, const char* line) {
+    ctx.api->EvtLogWrite(line);
+    return ctx.api->DutFail(READ, u8(1u << dut), 0, 1) != 0;
+}
+
 u32 ReportShortPartition(const PartitionContext& ctx, u32 j, int dut, const char* notEnoughFormat) {
     char line[96];
     std::snprintf(line, sizeof line, notEnoughFormat, int(j), int(BadBlockMgr::SocketNumChange(dut + 1)));
-    ctx.api->EvtLogWrite(line);
-    return ctx.api->DutFail(READ, u8(1u << dut), 0, 1) == 0 ? 1 : 0;
+    return ReportSocketReadFailure(ctx, dut, line) ? 0 : 1;
 }
 
 u32 CountPartitionBad(const PartitionContext& ctx, const QmpPartitionTable& t, u32 j, int dut,
@@ -78,8 +82,12 @@ u32 BuildPartitionMaps(const PartitionContext& ctx, const QmpPartitionTable& t, 
             result |= CountPartitionBad(ctx, t, j, i, list, partBad[i], notEnoughFormat);
             const bool reported = partBad[i][j] > t.size[j] - t.length[j];
             if (!PartitionAssertsHold(ctx, t, j)) return result;
-            const bool pastEnd = WalkPartition(list, list.count, t.start[j], t.end[j], t.start[j], maps[i],
-                                               ctx.dev_blocks, place, walk.pairs, t.length[j]);
+            // A walk from below Start holds other blocks than its data first;
+            // without pairs its data passes End only beyond the count above.
+            const u32 dataBlocks = walk.startBelow ? 0 : t.length[j];
+            const bool pastEnd = WalkPartition(list, list.count, t.start[j], t.end[j],
+                                               u64{t.start[j]} - walk.startBelow, maps[i], ctx.dev_blocks, place,
+                                               walk.pairs, dataBlocks);
             if (pastEnd && !reported) result |= ReportShortPartition(ctx, j, i, notEnoughFormat);
         }
     }

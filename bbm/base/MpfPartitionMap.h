@@ -94,6 +94,9 @@ struct PartitionWalk {
     // The device block of a walk position; unset: the position itself.
     std::function<u64(u64)> toDevice;
     PairRange pairs;
+    // The walk starts this many positions below Start (wrapping below 0 to
+    // positions past the device); entries below Start still never shift it.
+    u32 startBelow = 0;
 };
 
 // Slot j of socket dut: its listed bad blocks inside [Start, End] counted into
@@ -112,6 +115,21 @@ bool PartitionAssertsHold(const PartitionContext& ctx, const QmpPartitionTable& 
 // an assertion was raised.
 bool WalkPartitionSlot(const PartitionContext& ctx, const QmpPartitionTable& t, u32 j, const ListedBadBlocks& list,
                        u32* map);
+// Writes line to the event log and fails socket dut's READ (address 0,
+// expected 1); false when the host answered that no socket is left.
+bool ReportSocketReadFailure(const PartitionContext& ctx, int dut, const char* line);
+
+// Walks logical blocks start to end: each on the next position from phys
+// that listed(position) does not name, whatever the order of the list the
+// predicate stands for; positions at or past the device map to kNoBlock.
+template <class Listed>
+void WalkPartitionAnyOrder(Listed listed, u32 start, u32 end, u64 phys, u32* map, u32 devBlocks) {
+    for (s32 log = s32(start); log <= s32(end); ++log) {
+        while (listed(phys)) ++phys;
+        map[log] = phys < devBlocks ? u32(phys) : kNoBlock;
+        ++phys;
+    }
+}
 
 // The map build of every socket: each map cleared to kNoBlock; per used slot
 // the socket's listed bad blocks inside [Start, End] counted into partBad
