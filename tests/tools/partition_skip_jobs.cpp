@@ -1,0 +1,101 @@
+// Whole jobs through the nandjob command with the XOR-remapped partitions of
+// "BroadCom XOR Remapping" and the boot partition of the page-addressed
+// partition skip scheme 0x78: four sockets with different factory bad
+// blocks, each dump compared byte for byte with a device written by an
+// independent model, and no page programmed twice.
+#include <array>
+#include <fstream>
+
+#include "mpf_job.h"
+
+using namespace schemejob;
+
+namespace {
+
+constexpr std::uint32_t kRemapXor = 2032;  // this device: 0x1FC00000 / 256 KiB blocks
+
+std::string JobText(std::uint32_t scheme, const std::string& partitionSettings, const BadBlocks& bad) {
+    std::ostringstream t;
+    t << "image = \"img.bin\"\noperations = [\"erase\", \"blank_check\", \"program\", \"verify\"]\n"
+      << "erase_blocks = \"0-63\"\nwindow_blocks = 8\n[settings]\n\"Bad block handling type\" = " << scheme << "\n"
+      << partitionSettings << SocketBadBlocksText(bad);
+    return t.str();
+}
+
+void ExpectCleanSockets(const nlohmann::json& r, const BadBlocks& bad) {
+    EXPECT_TRUE(r["host_error"].is_null()) << r.dump();
+    for (int s = 1; s <= 4; ++s) {
+        EXPECT_EQ(r["sockets"][s - 1]["verdict"], "pass") << s;
+        EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1])) << s;
+        EXPECT_EQ(r["sockets"][s - 1]["programmed_twice"], nlohmann::json::array()) << s;
+    }
+}
+
+}  // namespace
+
+// Partitions in remapped blocks 2016-2047, which the permutation lays on
+// device blocks 0-31; the image holds data there only (a sparse file).
+TEST_F(NandjobRun, BroadcomXorRemappingPlacesRemappedPartitionsOnEverySocket) {
+    const std::vector<Partition> parts = {{0, 2016, 2031, 12}, {1, 2032, 2047, 12}};
+    const std::uint32_t first = 2016, blocks = 32;
+    const std::vector<std::uint8_t> data = MakeImage(blocks, 56);
+    {
+        std::ofstream img(dir / "img.bin", std::ios::binary);
+        img.seekp(std::streamoff(first) * kBlockBytes);
+        img.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    }
+    const BadBlocks bad = {{{17}, {3, 20, 30}, {}, {1, 2, 16, 31, 40}}};
+    ASSERT_EQ(Run("xor", JobText(0x56, PartitionSettingsText(parts), bad)), sim::kExitPass)
+        << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("xor");
+    EXPECT_EQ(r["scheme"]["id"], 0x56);
+    ExpectCleanSockets(r, bad);
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        RefDevice ref(bad[s - 1]);
+        for (const Partition& part : parts) {
+            std::uint32_t v = part.start;
+            for (std::uint32_t n = 0; n < part.length; ++n, ++v) {
+                while (ref.badSet.count(v ^ kRemapXor)) ++v;
+                ref.WriteBlock(v ^ kRemapXor, data.data() + size_t(part.start + n - first) * kBlockBytes, kPageBytes);
+            }
+        }
+        EXPECT_TRUE(DumpMatches(SocketDumpFile("xor", s), ref.dev));
+    }
+    // Where no bad block shifts it, remapped block v is device block v XOR 2032.
+    const std::string dump = SocketDump("xor", 3);
+    EXPECT_EQ(dump.compare(size_t(2016 ^ kRemapXor) * kBlockBytes, kBlockBytes,
+                           reinterpret_cast<const char*>(data.data()), kBlockBytes),
+              0);
+}
+
+// Partition 0 (blocks 0-3) is the boot partition: each socket's first three
+// good blocks carry image block 0, its last block stays a spare; partition 1
+// (blocks 8-23, 12 data blocks) skips its own bad blocks; blocks 4-7 keep the
+// host's selection but map nowhere and stay erased.
+TEST_F(NandjobRun, SkipPartitionOmapBootCopiesImageBlock0AndPlacesPartition1) {
+    const std::vector<std::uint8_t> image = MakeImage(24, 78);
+    WriteFile(dir / "img.bin", image);
+    std::ostringstream smp;
+    const std::uint32_t ppb = kGeo.pagesPerBlock;
+    smp << "\"SMP Partition Number\" = 2\n"
+        << "\"SMP Partition 1 Start\" = 0\n\"SMP Partition 1 End\" = " << 4 * ppb - 1
+        << "\n\"SMP Partition 1 Length\" = " << ppb << "\n"
+        << "\"SMP Partition 2 Start\" = " << 8 * ppb << "\n\"SMP Partition 2 End\" = " << 24 * ppb - 1
+        << "\n\"SMP Partition 2 Length\" = " << 12 * ppb - 5 << "\n";
+    const BadBlocks bad = {{{}, {1}, {2, 9}, {8, 10, 11}}};
+    ASSERT_EQ(Run("omap", JobText(0x78, smp.str(), bad)), sim::kExitPass) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("omap");
+    EXPECT_EQ(r["scheme"]["id"], 0x78);
+    ExpectCleanSockets(r, bad);
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        RefDevice ref(bad[s - 1]);
+        PlacePartitions(ref, image, {{1, 8, 23, 12}});
+        for (std::uint32_t n = 0, b = 0; n < 3; ++n, ++b) {
+            while (ref.badSet.count(b)) ++b;
+            ref.WriteBlock(b, image.data(), kPageBytes);
+        }
+        EXPECT_TRUE(DumpMatches(SocketDumpFile("omap", s), ref.dev));
+    }
+}
