@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineRig.h"
 #include "Gbbm22Bench.h"
 #include "sim/ose/Console.h"
 
@@ -78,6 +79,41 @@ TEST(Zorv, BlockZeroPageZeroRebuildsAndRejectsAgain) {
         ImagePageInfo window = t.bench.Window(0, 1);
         t.bench.PageData(0, 1, window);
         EXPECT_EQ(k0[0], 0x00);
+    }
+}
+
+// Through the engine: after the host reused its work space, ZORV's verify
+// (which starts at page 0 of logical block 0) finds the control blocks as
+// programmed; VXN's compares them with what the work space now holds.
+TEST(ZorvEngine, VerifyRebuildsThePagesFirst) {
+    for (u32 id : {kZorv, kVxn}) {
+        SCOPED_TRACE(id);
+        rig::EngineRig r(rig::Large8(2048, 4));
+        SetV22Settings(r.host, {8, 2040, 0, 4});
+        r.host.SetSetting("Bad block handling type", id);
+        const u32 blocks = 8 + 6;
+        std::vector<u8> image = r.MakeImage(blocks, [](u32 b, u32 p, u32 k) {
+            return k < 2048 ? u8(b * 31 + p * 7 + k) : u8(0xFF);  // erased spares: no bad block mark
+        });
+        r.host.SetImage(image);
+        r.SetFactoryBad(1, {2, 5, 9});
+        StdNand* e = r.StartPowered();
+        ASSERT_NE(e, nullptr);
+        ImagePageInfo window = rig::EngineRig::Window(image, 0, 0, blocks);
+        ASSERT_EQ(e->Program(window), 0u);
+        ASSERT_TRUE(r.host.DutFails().empty());
+        EXPECT_EQ(r.ReadPage(1, 11, 0)[0], 'U');  // socket index 1's UPCB: blank blocks 8 and 10
+        void* space = nullptr;
+        const u32 size = r.host.WorkSpaceGet(&space);
+        std::memset(space, 0x00, size);
+        ImagePageInfo again = rig::EngineRig::Window(image, 0, 0, blocks);
+        e->Verify(again);
+        if (id == kZorv) {
+            EXPECT_TRUE(r.host.DutFails().empty());
+        } else {
+            ASSERT_FALSE(r.host.DutFails().empty());
+            EXPECT_EQ(r.host.DutFails()[0].op, VERIFY);
+        }
     }
 }
 
