@@ -50,14 +50,17 @@ struct PairRange {
 // (entries below start never shift it); inside pairs (when the partition
 // holds them) two blocks at a time. The walk has no bound at end: its last
 // blocks may land past it. place turns a walk position into the map entry;
-// an entry at or past the device becomes kNoBlock. Answers whether one of
-// the first dataBlocks logical blocks landed past end.
+// an entry at or past the device becomes kNoBlock, and a position at or past
+// the device (the second half of a last pair) writes nothing, as the map
+// ends there. Answers whether one of the first dataBlocks logical blocks
+// landed past end.
 template <class List, class Place>
 bool WalkPartition(const List& list, u32 count, u32 start, u32 end, u64 phys, u32* map, u32 devBlocks,
                    Place place, PairRange pairs = {}, u32 dataBlocks = 0) {
     const bool paired = pairs.Within(start, end);
     bool dataPastEnd = false;
     const auto put = [&](u32 log, u64 at) {
+        if (log >= devBlocks) return;
         const u64 block = place(at);
         map[log] = block < devBlocks ? u32(block) : kNoBlock;
         dataPastEnd |= log - start < dataBlocks && at > end;

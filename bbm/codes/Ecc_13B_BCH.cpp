@@ -22,9 +22,11 @@ void Swap3BEdian(BchDivision& division, const u8* bytes) {
     division.Feed(reversed, kEcc13BSpareBytes, BchByteOrder::InOrder);
 }
 
-void Ecc_13B_BCH(const u8* data, u8* ecc) {
+void Ecc_13B_BCH(const u8* main, const u8* spare, u8* ecc) {
     BchDivision division(Code());
-    Swap2BEdian(division, data, kEcc13BDataBytes);
-    Swap3BEdian(division, data + kEcc13BDataBytes);
+    Swap2BEdian(division, main, kEcc13BDataBytes);
+    Swap3BEdian(division, spare);
     division.Parity(ecc);
 }
+
+void Ecc_13B_BCH(const u8* data, u8* ecc) { Ecc_13B_BCH(data, data + kEcc13BDataBytes, ecc); }

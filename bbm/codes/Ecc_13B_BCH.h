@@ -17,3 +17,6 @@ void Swap3BEdian(BchDivision& division, const u8* bytes);
 
 // 515 bytes in (512 main bytes, then 3 spare bytes), 13 bytes out.
 void Ecc_13B_BCH(const u8* data, u8* ecc);
+// The same code of a sector whose 3 spare bytes lie apart from its main bytes
+// (the spare slice of a page), without gathering them first.
+void Ecc_13B_BCH(const u8* main, const u8* spare, u8* ecc);

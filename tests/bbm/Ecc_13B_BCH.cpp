@@ -10,25 +10,10 @@
 
 namespace {
 using Ecc = std::array<u8, kEcc13BBytes>;
-using codemodel::Bits;
 
 constexpr u32 kInputBytes = kEcc13BDataBytes + kEcc13BSpareBytes;
 
-// Bytes 1, 0, 3, 2, ..., 511, 510, then 514, 513, 512, each bit 0 first;
-// output byte i, bit j = coefficient of x^(8i + j).
-Ecc Model(const std::vector<u8>& in) {
-    static const Bits g = codemodel::BchGenerator(codemodel::Field(13, 0x201B), 8);
-    std::vector<u8> order;
-    for (u32 i = 0; i < kEcc13BDataBytes; ++i) order.push_back(in[i ^ 1]);
-    for (u32 i = 0; i < kEcc13BSpareBytes; ++i) order.push_back(in[kInputBytes - 1 - i]);
-    Bits message;
-    for (u8 b : order)
-        for (int k = 0; k < 8; ++k) message.push_back((b >> k) & 1);
-    const Bits r = codemodel::Gf2Remainder(message, g);
-    Ecc e{};
-    for (int n = 0; n < 104; ++n) e[n / 8] |= u8(r[n] << (n % 8));
-    return e;
-}
+Ecc Model(const std::vector<u8>& in) { return codemodel::Ecc13BParity(in.data(), in.data() + kEcc13BDataBytes); }
 
 Ecc Encode(const std::vector<u8>& in) {
     Ecc e;
@@ -47,6 +32,11 @@ TEST(Ecc13BBch, RandomSectorsMatchTheBitSerialDivision) {
     for (int n = 0; n < 20; ++n) {
         const auto in = codemodel::RandomBytes(rng, kInputBytes);
         ASSERT_EQ(Encode(in), Model(in)) << "sector " << n;
+        // The spare bytes apart from the main bytes, as a page's spare slice holds them.
+        const std::vector<u8> spare(in.begin() + kEcc13BDataBytes, in.end());
+        Ecc apart;
+        Ecc_13B_BCH(in.data(), spare.data(), apart.data());
+        ASSERT_EQ(apart, Model(in)) << "sector " << n;
     }
     // Single bits in the places where the orders turn: the first pair, the
     // last data byte, each spare byte.

@@ -176,6 +176,24 @@ inline std::array<std::uint8_t, 13> Bch13T8Checks(const std::uint8_t* data, std:
     return c;
 }
 
+// The 13-byte code of a table sector, bit by bit: its 512 main bytes pair by
+// pair exchanged (1, 0, 3, 2, ...), then its three spare bytes reversed, each
+// byte bit 0 first; output byte i, bit j = the remainder's coefficient of
+// x^(8i + j).
+inline std::array<std::uint8_t, 13> Ecc13BParity(const std::uint8_t* main, const std::uint8_t* spare) {
+    Bits message;
+    message.reserve(8 * 515);
+    const auto put = [&](std::uint8_t b) {
+        for (int k = 0; k < 8; ++k) message.push_back((b >> k) & 1);
+    };
+    for (int i = 0; i < 512; ++i) put(main[i ^ 1]);
+    for (int i = 2; i >= 0; --i) put(spare[i]);
+    const Bits r = Gf2Remainder(message, Bch13T8Generator());
+    std::array<std::uint8_t, 13> e{};
+    for (int n = 0; n < 104; ++n) e[n / 8] |= std::uint8_t(r[n] << (n % 8));
+    return e;
+}
+
 inline std::vector<std::uint8_t> RandomBytes(std::mt19937& rng, std::size_t n) {
     std::vector<std::uint8_t> v(n);
     for (auto& b : v) b = std::uint8_t(rng());
