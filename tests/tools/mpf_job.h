@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,15 +57,23 @@ inline std::string MpfJobText(std::uint32_t scheme, const std::vector<Partition>
     return t.str();
 }
 
-// Each partition's data block Start + n on the (n+1)-th block from Start that
-// is not in ref's bad set.
+// A page of a partition's data that stays erased: its data block n (from 0)
+// and page.
+using WithheldPage = std::function<bool(const Partition&, std::uint32_t n, std::uint32_t page)>;
+
+// Each partition's data block Start + n (image block Start + dataOffset + n)
+// on the (n+1)-th block from Start that is not in ref's bad set, but for the
+// pages withheld names.
 inline void PlacePartitions(RefDevice& ref, const std::vector<std::uint8_t>& image,
-                            const std::vector<Partition>& parts) {
+                            const std::vector<Partition>& parts, std::uint32_t dataOffset = 0,
+                            const WithheldPage& withheld = {}) {
     for (const Partition& part : parts) {
         std::uint32_t phys = part.start;
         for (std::uint32_t n = 0; n < part.length; ++n, ++phys) {
             while (ref.badSet.count(phys)) ++phys;
-            ref.WriteBlock(phys, image.data() + size_t(part.start + n) * kBlockBytes, kPageBytes);
+            const std::uint8_t* block = image.data() + size_t(part.start + dataOffset + n) * kBlockBytes;
+            for (std::uint32_t p = 0; p < kGeo.pagesPerBlock; ++p)
+                if (!withheld || !withheld(part, n, p)) ref.dev.WritePageRaw(phys, p, block + size_t(p) * kPageBytes);
         }
     }
 }
