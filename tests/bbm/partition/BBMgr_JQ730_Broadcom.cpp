@@ -167,3 +167,12 @@ TEST(JQ730Broadcom, AFailedAllocationOfARemappedListStops) {
     EXPECT_EQ(e.code, ERR_RUNTIME);
     EXPECT_EQ(e.message, "Not enough memory for the remapped bad blocks of SKT 4");
 }
+
+TEST(JQ730Broadcom, AHostAnsweringNoSocketLeftFailsTheNotify) {
+    SchemeBench bench;
+    SetPartitions(bench.Host(), {{0, 0, 9, 8}});
+    bench.Create(kBroadcom);
+    bench.Host().ScriptDutFailAnswers({0});
+    // Device blocks 2032-2034 are remapped 0-2.
+    EXPECT_EQ(bench.PowerUp(BadLists{{{2032, 2033, 2034}, {}, {}, {}}}).badBlocksRead, 1u);
+}

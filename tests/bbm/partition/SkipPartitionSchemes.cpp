@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineRig.h"
 #include "PartitionSettings.h"
 #include "SchemeBench.h"
 #include "sim/ose/Console.h"
@@ -377,4 +378,53 @@ TEST(SkipPartitionSchemes, MarkTablesAnswersAndDestructorLines) {
         EXPECT_EQ(sim::console::Text(), std::string(c.dtor) + "BBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
         EXPECT_EQ(bench.Host().LiveAllocations(), 0u);
     }
+}
+
+TEST(SkipPartitionSchemes, TheEngineFindsFactoryBadBlocksThroughThe64EntryTable) {
+    for (u32 id : {kSkipMpf, kV21}) {
+        SCOPED_TRACE(id);
+        rig::EngineRig r(rig::ThisDevice());
+        r.host.SetSetting("Bad block handling type", id);
+        SetSmp(r.host, {Blocks(10, 19, 8, 64)});
+        r.SetFactoryBad(0, {11});
+        r.SetFactoryBad(2, {15, 40});
+        StdNand* engine = r.StartPowered();
+        const BadBlockMgr& scheme = *engine->Scheme();
+        EXPECT_EQ(scheme.BadBlocksListed(0), 1u);
+        EXPECT_EQ(scheme.BadBlocksListed(1), 0u);
+        ASSERT_EQ(scheme.BadBlocksListed(2), 2u);
+        EXPECT_EQ(scheme.BadBlockList(2)[1].bad_blk, 40u);
+        u32 phys[4] = {};
+        engine->Scheme()->BlockNumTranslate(15, phys);
+        EXPECT_EQ((Phys{phys[0], phys[1], phys[2], phys[3]}), (Phys{16, 15, 16, 15}));
+    }
+}
+
+TEST(SkipPartitionSchemes, TheSharedPartitionMendsHold) {
+    for (u32 id : {kSkipMpf, kV21, kOmap, kNoOmap}) {
+        SCOPED_TRACE(id);
+        SchemeBench bench;
+        bench.SetPatternImage(1);
+        SetSmp(bench.Host(), {Blocks(0, 9, 8, 64)});
+        bench.Create(id);
+        bench.Host().ScriptDutFailAnswers({0});
+        EXPECT_EQ(bench.PowerUp(BadLists{{{1, 2, 3}, {}, {}, {}}}).badBlocksRead, 1u);
+    }
+    {
+        SchemeBench bench;
+        SetSmp(bench.Host(), {Blocks(0, 9, 8, 64)});
+        bench.Construct(kNoOmap);
+        bench.Host().FailAllocAt(2);
+        const auto e = CaughtHostError([&] { bench.Scheme().Initialize(); });
+        EXPECT_EQ(e.code, ERR_RUNTIME);
+        EXPECT_EQ(e.message, "Not enough memory for the partition map of SKT 3");
+    }
+    SchemeBench bench;
+    SetSmp(bench.Host(), {Blocks(0, 9, 8, 64)});
+    bench.Host().SetSetting("Special BB Mark Valid", 1);
+    bench.Host().SetSetting("Bad Block Marker Offset", 63);
+    bench.Construct(kSkipMpf);
+    const auto e = CaughtHostError([&] { bench.Scheme().Initialize(); });
+    EXPECT_EQ(e.code, ERR_RUNTIME);
+    EXPECT_EQ(e.message, "Bad Block Marker Offset 63 is outside the bad block mark table of 64 entries");
 }
