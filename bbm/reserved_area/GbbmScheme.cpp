@@ -5,6 +5,7 @@
 
 #include "reserved_area/FourSectorPage.h"
 #include "reserved_area/GbbmErrors.h"
+#include "reserved_area/ListedReplacement.h"
 
 using gbbm::ControlBlockSet;
 
@@ -166,15 +167,7 @@ void GbbmScheme::BlockNumTranslate(u32 log, u32 phys[4]) {
         m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_file, "effective block number exceeds device size");
         return;
     }
-    for (int i = 0; i < 4; ++i) {
-        phys[i] = u32(p);
-        const BadBlkTable* list = m_bad_blk_list[i];
-        for (u32 j = 0; list && j < m_bad_blk_listed[i]; ++j)
-            if (list[j].bad_blk == p) {
-                phys[i] = list[j].repl_blk;
-                break;
-            }
-    }
+    for (int i = 0; i < 4; ++i) phys[i] = ListedReplacementOr(m_bad_blk_list[i], m_bad_blk_listed[i], u32(p), u32(p));
 }
 
 u32 GbbmScheme::NumWordsProgPerPageGet(u32 blk, u32) {

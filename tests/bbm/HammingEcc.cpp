@@ -22,16 +22,10 @@ Code Make512(const Sector& s) {
 }
 
 using testsupport::ModelEccGen3;
-using testsupport::PackBits;
 using ModelParities = testsupport::SectorParities;
 ModelParities Model(const Sector& s) { return testsupport::ModelParities(s.data()); }
 Code ModelGen3(const ModelParities& m) { return ModelEccGen3(m); }
-Code ModelMake512(const ModelParities& m) {
-    Code code = ModelGen3(m);
-    const int* l = m.lp;
-    code[0] = PackBits({l[7], l[6], l[5], l[4], l[2], l[3], l[0], l[1]});
-    return code;
-}
+Code ModelMake512(const ModelParities& m) { return testsupport::ModelMakeEcc512(m); }
 Code Inverted(Code c) {
     for (auto& b : c) b = u8(~b);
     return c;

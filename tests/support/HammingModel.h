@@ -48,6 +48,17 @@ inline std::array<std::uint8_t, 3> ModelEccGen3(const std::uint8_t* sector, bool
     return code;
 }
 
+// make_ecc_512's layout: EccGen3's with byte 0 as LP7 LP6 LP5 LP4 LP2 LP3 LP0 LP1.
+inline std::array<std::uint8_t, 3> ModelMakeEcc512(const SectorParities& m) {
+    std::array<std::uint8_t, 3> code = ModelEccGen3(m);
+    const int* l = m.lp;
+    code[0] = PackBits({l[7], l[6], l[5], l[4], l[2], l[3], l[0], l[1]});
+    return code;
+}
+inline std::array<std::uint8_t, 3> ModelMakeEcc512(const std::uint8_t* sector) {
+    return ModelMakeEcc512(ModelParities(sector));
+}
+
 // The MX31 controller's 24-bit code of 512 data bytes, straight from its
 // definition: LP2..LP17, CP0..CP5, LP0, LP1, every parity inverted.
 inline std::uint32_t ModelMx31Code24(const std::uint8_t* data) {
