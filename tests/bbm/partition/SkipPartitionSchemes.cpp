@@ -354,6 +354,11 @@ TEST(SkipPartitionSchemes, MarkTablesAnswersAndDestructorLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dtor);
+        BBSchemeQueryFn query = nullptr;
+        const char* name = nullptr;
+        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(c.id), &query));
+        ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(query, &name));
+        EXPECT_STREQ(name, c.name);
         SchemeBench bench;
         bench.SetPatternImage(1);
         SetSmp(bench.Host(), {Blocks(0, 9, 8, 64)});
