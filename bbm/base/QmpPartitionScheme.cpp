@@ -6,16 +6,9 @@ QmpPartitionScheme::QmpPartitionScheme(u32 dev_blocks, u32 img_blocks, u32 pages
                                        u32 page_size, u32 spare_sz, FlashProgAPI* api, u8 dev_width, u32 die_start,
                                        u32 die_img_start, u32 die_end, u32 die_img_end, u32 dev_user_max,
                                        u32 bb_mark_offset, const char* file, const char* notEnoughFormat)
-    : BBMgr_Qualcomm(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width,
-                     die_start, die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset),
-      m_unit(file),
+    : PartitionMapScheme(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width,
+                         die_start, die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset, file),
       m_not_enough_format(notEnoughFormat) {}
-
-QmpPartitionScheme::~QmpPartitionScheme() {
-    FreePartitionMaps(m_api_p, m_blk_map);
-    if (m_special_bbmark) m_api_p->MemFree(m_special_bbmark);
-    m_special_bbmark = nullptr;
-}
 
 void QmpPartitionScheme::NameSlots(const PartitionSettingNames& names) {
     for (u32 k = 0; k < kQmpSlots; ++k) {
@@ -47,19 +40,7 @@ void QmpPartitionScheme::InitializeSelectedPartitions(const char* mapFailText) {
 
 void QmpPartitionScheme::SettingsMarkTableOnce(u32 entries) {
     if (!m_special_bbmark)
-        m_special_bbmark = BuildSettingsMarkTable(m_api_p, m_unit, entries, m_dev_width, m_page_size);
-}
-
-void QmpPartitionScheme::BlockNumTranslate(u32 log, u32 phys[4]) {
-    TranslateByMaps(m_blk_map, m_dev_blocks, log, phys);
-}
-
-u32 QmpPartitionScheme::NumBlocksProgGet() { return m_dev_blocks; }
-
-u32 QmpPartitionScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) {
-    BadBlockMgr::PageDataGet(blk, page, mode, data, info);
-    WithholdUnmappedSockets(m_blk_map, m_dev_blocks, blk, mode, data);
-    return 0;
+        m_special_bbmark = BuildSettingsMarkTable(m_api_p, Unit(), entries, m_dev_width, m_page_size);
 }
 
 u32 QmpPartitionScheme::BadBlocksReadNotify() {
@@ -72,5 +53,3 @@ u32 QmpPartitionScheme::MapBlocks(const PartitionWalk& walk) {
     return BuildPartitionMaps(Context(), Table(), m_blk_map, partBad, m_not_enough_format, walk);
 }
 
-u32 QmpPartitionScheme::HasSpecialBBmark() { return 1; }
-u16* QmpPartitionScheme::GetSpecialBBmark() { return m_special_bbmark; }

@@ -6,10 +6,9 @@
 #pragma once
 #include <array>
 
-#include "BBMgr_Qualcomm.h"
-#include "MpfPartitionMap.h"
+#include "PartitionMapScheme.h"
 
-class QmpPartitionScheme : public BBMgr_Qualcomm {
+class QmpPartitionScheme : public PartitionMapScheme {
 public:
     // The 13 values of BB_SCHEME_PARAMS and the mark offset, then the unit
     // named in the scheme's errors and the event-log format of a partition
@@ -19,17 +18,8 @@ public:
                        u32 die_img_end, u32 dev_user_max, u32 bb_mark_offset, const char* file,
                        const char* notEnoughFormat);
 
-    using BBMgr_Skip::BlockNumTranslate;
-    void BlockNumTranslate(u32 log, u32 phys[4]) override;
-    u32 NumBlocksProgGet() override;
-    // The base page answer, but no data for a socket that has no block there.
-    u32 PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) override;
     // The base checks, then (when they pass) the maps.
     u32 BadBlocksReadNotify() override;
-    u32 HasSpecialBBmark() override;
-    u16* GetSpecialBBmark() override;
-    // Frees the maps and the mark table; prints nothing of its own.
-    ~QmpPartitionScheme() override;
 
     bool IsPartitionUsed(u32 k) const { return m_part_start[k] != kUnusedPartition; }
 
@@ -37,7 +27,7 @@ protected:
     // The maps of every socket from its current bad block list, or from what
     // walk puts in its place.
     u32 MapBlocks(const PartitionWalk& walk = {});
-    PartitionContext Context() { return {*this, m_api_p, m_dev_blocks, m_unit}; }
+    PartitionContext Context() { return {*this, m_api_p, m_dev_blocks, Unit()}; }
     QmpPartitionTable Table() { return {m_part_start, m_part_end, m_part_length, m_part_size, kQmpSlots}; }
     // Points the three name arrays at the names the table is read by.
     void NameSlots(const PartitionSettingNames& names);
@@ -63,14 +53,11 @@ protected:
     u32 m_part_length[kQmpSlots] = {};
     u32 m_part_size[kQmpSlots] = {};
     u32 m_part_bad[4][kQmpSlots] = {};
-    u16* m_special_bbmark = nullptr;  // host heap
     u32 m_part_gap[kQmpSlots] = {};
-    u32* m_blk_map[4] = {};  // host heap
     const char* m_part_length_name[kQmpSlots] = {};
     const char* m_part_start_name[kQmpSlots] = {};
     const char* m_part_end_name[kQmpSlots] = {};
 
 private:
-    const char* m_unit;
     const char* m_not_enough_format;
 };

@@ -21,31 +21,24 @@ DataOffsetPartitionScheme::DataOffsetPartitionScheme(u32 dev_blocks, u32 img_blo
                                                      u8 dev_width, u32 die_start, u32 die_img_start, u32 die_end,
                                                      u32 die_img_end, u32 dev_user_max, u32 bb_mark_offset,
                                                      const char* file, MarkPositionUnit markPosition)
-    : BBMgr_Qualcomm(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width,
-                     die_start, die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset),
-      m_unit(file),
+    : PartitionMapScheme(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width,
+                         die_start, die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset, file),
       m_mark_position(markPosition) {}
-
-DataOffsetPartitionScheme::~DataOffsetPartitionScheme() {
-    FreePartitionMaps(m_api_p, m_blk_map);
-    if (m_special_bbmark) m_api_p->MemFree(m_special_bbmark);
-    m_special_bbmark = nullptr;
-}
 
 void DataOffsetPartitionScheme::Initialize() {
     BadBlockMgr::Initialize();
     u32 slots = 0;
-    SFValueGetPrivate("QMP Max Partitions", &slots, __LINE__, m_unit);
+    SFValueGetPrivate("QMP Max Partitions", &slots, __LINE__, Unit());
     if (slots == 0) {
-        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_unit, "Image Error: Number of Partitions set to 0.");
+        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, Unit(), "Image Error: Number of Partitions set to 0.");
         return;
     }
-    SFValueGetPrivate("QMP Data Offset", &m_data_offset, __LINE__, m_unit);
+    SFValueGetPrivate("QMP Data Offset", &m_data_offset, __LINE__, Unit());
     AllocatePartitionArrays(slots);
 
     const u64 blockWords = (u64{m_page_size} + m_spare_sz) * m_pages_per_blk;
     if (blockWords == 0 || m_data_offset % blockWords != 0) {
-        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_unit,
+        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, Unit(),
                             "This algorithm only supports data beginning at a block offset.");
         return;
     }
@@ -69,7 +62,7 @@ void DataOffsetPartitionScheme::AllocatePartitionArrays(u32 slots) {
     if (!m_part_arrays) {
         char msg[80];
         std::snprintf(msg, sizeof msg, "Not enough memory for the table of %u partitions", slots);
-        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_unit, msg);
+        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, Unit(), msg);
         return;
     }
     u32* at = m_part_arrays.get();
@@ -93,7 +86,7 @@ void DataOffsetPartitionScheme::ReadSlot(u32 k) {
     CheckPartitionFit(ctx, slot, names, 0);
     if (u64{m_part_length[k]} + m_data_offset_blks > m_part_size[k]) {
         const std::string msg = names.SlotLabel(0) + " Length plus the data offset exceeds End - Start + 1.";
-        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_unit, msg.c_str());
+        m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, Unit(), msg.c_str());
     }
 }
 
@@ -124,21 +117,8 @@ void DataOffsetPartitionScheme::MarkTableOnce() {
     if (!m_api_p->SFValueGet("BB Mark position", &position)) position = preset;
     const bool halve = m_dev_word_size == 2 && m_mark_position == MarkPositionUnit::Bytes;
     const u32 entry = halve ? position / 2 : position;
-    m_special_bbmark = BuildFixedMarkTable(m_api_p, m_unit, kMarkEntries, kMarkEntries - 1, {preset, entry},
+    m_special_bbmark = BuildFixedMarkTable(m_api_p, Unit(), kMarkEntries, kMarkEntries - 1, {preset, entry},
                                            m_dev_width);
-}
-
-void DataOffsetPartitionScheme::BlockNumTranslate(u32 log, u32 phys[4]) {
-    TranslateByMaps(m_blk_map, m_dev_blocks, log, phys);
-}
-
-u32 DataOffsetPartitionScheme::NumBlocksProgGet() { return m_dev_blocks; }
-
-u32 DataOffsetPartitionScheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4],
-                                           ImagePageInfo& info) {
-    BadBlockMgr::PageDataGet(blk, page, mode, data, info);
-    WithholdUnmappedSockets(m_blk_map, m_dev_blocks, blk, mode, data);
-    return 0;
 }
 
 u32 DataOffsetPartitionScheme::BadBlocksReadNotify() {
@@ -148,5 +128,3 @@ u32 DataOffsetPartitionScheme::BadBlocksReadNotify() {
     return mapped && m_part_arrays ? MapBlocks() : 0;
 }
 
-u32 DataOffsetPartitionScheme::HasSpecialBBmark() { return 1; }
-u16* DataOffsetPartitionScheme::GetSpecialBBmark() { return m_special_bbmark; }

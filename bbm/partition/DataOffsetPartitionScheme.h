@@ -9,10 +9,9 @@
 #pragma once
 #include <memory>
 
-#include "base/BBMgr_Qualcomm.h"
-#include "base/MpfPartitionMap.h"
+#include "base/PartitionMapScheme.h"
 
-class DataOffsetPartitionScheme : public BBMgr_Qualcomm {
+class DataOffsetPartitionScheme : public PartitionMapScheme {
 public:
     // How "BB Mark position" counts on a 16-bit bus.
     enum class MarkPositionUnit { Bytes, BusWords };
@@ -27,19 +26,9 @@ public:
     // Partition count and offset, the table, list 1, the maps, the mark
     // table (once).
     void Initialize() override;
-    using BBMgr_Skip::BlockNumTranslate;
-    void BlockNumTranslate(u32 log, u32 phys[4]) override;
-    u32 NumBlocksProgGet() override;
-    // The base page answer, but no data for a socket that has no block there.
-    u32 PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) override;
     // The base checks, then (when they pass and Initialize made the maps)
     // the scheme's map build.
     u32 BadBlocksReadNotify() override;
-    u32 HasSpecialBBmark() override;
-    u16* GetSpecialBBmark() override;
-    // Releases the arrays, the maps and the mark table; prints nothing of
-    // its own.
-    ~DataOffsetPartitionScheme() override;
 
     bool IsPartitionUsed(u32 k) const { return k < m_max_parts && m_part_start[k] != kUnusedPartition; }
 
@@ -47,7 +36,7 @@ protected:
     // The maps of every socket from its current bad block list; 1 when the
     // host answered that no socket is left.
     virtual u32 MapBlocks() = 0;
-    PartitionContext Context() { return {*this, m_api_p, m_dev_blocks, m_unit}; }
+    PartitionContext Context() { return {*this, m_api_p, m_dev_blocks, Unit()}; }
     QmpPartitionTable Table() { return {m_part_start, m_part_end, m_part_length, m_part_size, m_max_parts}; }
     const char* NotEnoughFormat() const { return "Not enough blocks in partition %d on DUT%d \n"; }
 
@@ -56,8 +45,6 @@ protected:
     u32* m_part_length = nullptr;
     u32* m_part_size = nullptr;
     u32* m_part_bad[4] = {};
-    u16* m_special_bbmark = nullptr;  // host heap
-    u32* m_blk_map[4] = {};           // host heap
     u32 m_max_parts = 0;
     u32 m_data_offset = 0;       // bus words
     u32 m_data_offset_blks = 0;  // D
@@ -69,6 +56,5 @@ private:
     void MarkTableOnce();
 
     std::unique_ptr<u32[]> m_part_arrays;  // module heap: the eight arrays
-    const char* m_unit;
     MarkPositionUnit m_mark_position;
 };
