@@ -125,7 +125,6 @@ u32 BBMgr_Skip_Partition_Table::NumBlocksReadGet() { return NumBlocksProgGet(); 
 
 u32 BBMgr_Skip_Partition_Table::BadBlocksReadNotify() {
     const u32 result = BadBlockMgr::BadBlocksReadNotify();
-    if (!m_map[0]) return result;
     for (int i = 0; i < 4; ++i) {
         MapBlocks(i);
         CountBadBlocks(i);
@@ -135,6 +134,7 @@ u32 BBMgr_Skip_Partition_Table::BadBlocksReadNotify() {
 
 void BBMgr_Skip_Partition_Table::MapBlocks(int dut) {
     u32* map = m_map[dut];
+    if (!map) return;  // Initialize stopped before the maps were taken
     std::memset(map, 0xFF, size_t(4) * m_dev_blocks);
     m_extra[dut] = 0;
     const u32 start = m_table_start < m_dev_blocks ? m_table_start : m_dev_blocks;
