@@ -15,6 +15,9 @@ public:
     explicit ErasedPageRule(u32 pageBytes);
 
     bool HasReferencePage() const { return m_ff_page != nullptr; }
+    // True when pageData (main and spare area) are all 0xFF; false without a
+    // reference page or data.
+    bool Erased(const u8* pageData) const;
     // True withholds page (of logical block blk) whose image data are at
     // pageData; the host is asked for its operation once per call. Without a
     // reference page nothing is withheld.
