@@ -402,3 +402,13 @@ TEST(DataOffsetPartitions, MarkTables) {
     bench.Host().FailAllocAt(5);
     EXPECT_EQ(CaughtHostError([&] { bench.Create(kQmp21); }).message, "Not enough memory for the bad block mark table");
 }
+
+// An offset of more blocks than the device has deselects the device's blocks
+// only; the host is never sent a block it does not have.
+TEST(DataOffsetPartitions, AnOffsetPastTheDeviceDeselectsOnlyItsBlocks) {
+    SchemeBench bench(Geometry::Small(64));
+    SetLayout(bench, 2, 100, {});
+    bench.Create(kQmp21);
+    EXPECT_EQ(Deselected(bench), testsupport::BlockRange(0, 63));
+    EXPECT_TRUE(bench.Host().OutOfRangeSectors().empty());
+}
