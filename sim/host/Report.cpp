@@ -112,24 +112,6 @@ std::vector<std::string> JobWarnings(const JobOutcome& out) {
     return warnings;
 }
 
-void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os) {
-    const NandGeometry& g = dev.Geometry();
-    std::uint32_t blocks = g.blocks;
-    if (range == DumpRange::Written)
-        while (blocks > 0 && dev.BlockErased(blocks - 1)) --blocks;
-    const std::vector<char> erased(g.BlockBytes(), char(0xFF));
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-        if (dev.BlockErased(b)) {
-            os.write(erased.data(), std::streamsize(erased.size()));
-            continue;
-        }
-        for (std::uint32_t p = 0; p < g.pagesPerBlock; ++p) {
-            const std::vector<std::uint8_t> page = dev.ReadPageRaw(b, p);
-            os.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
-        }
-    }
-}
-
 void WriteEventLog(const std::vector<std::string>& lines, std::ostream& os) {
     for (const std::string& line : lines) {
         os << line;
@@ -170,9 +152,13 @@ void ReadbackFile::Close() {
 
 void WriteJobOutputs(Job& job, const JobOutcome& out, const OutputFolder& folder) {
     WriteFile(folder, "report.json", [&](std::ostream& os) { os << ReportJson(out).dump(2) << "\n"; });
-    for (int s : job.Spec().sockets)
-        WriteFile(folder, "socket-" + std::to_string(s) + ".bin",
-                  [&](std::ostream& os) { WriteDump(job.Device(s), job.Spec().dump, os); });
+    std::vector<const NandDevice*> devs;
+    std::vector<std::filesystem::path> dumps;
+    for (int s : job.Spec().sockets) {
+        devs.push_back(&job.Device(s));
+        dumps.push_back(folder.File("socket-" + std::to_string(s) + ".bin"));
+    }
+    if (const int error = WriteDumpFiles(devs, job.Spec().dump, dumps)) folder.WriteFailed(error);
     WriteFile(folder, "event.log", [&](std::ostream& os) { WriteEventLog(job.Host().EventLog(), os); });
     WriteFile(folder, "console.log", [&](std::ostream& os) { os << job.Console(); });
 }

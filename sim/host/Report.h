@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/host/DumpFile.h"
 #include "sim/host/Job.h"
 #include "sim/host/OutputFolder.h"
 
@@ -18,10 +19,6 @@ nlohmann::ordered_json ReportJson(const JobOutcome& out);
 // What a job did that its verdicts do not show, one line each: image data
 // that a passing socket never got, settings the module never read.
 std::vector<std::string> JobWarnings(const JobOutcome& out);
-
-// A socket's storage in the image layout: blocks 0 to the highest block that
-// is not erased ("written"), or every block ("full").
-void WriteDump(const NandDevice& dev, DumpRange range, std::ostream& os);
 
 // The event-log lines as the module wrote them, one per line: a line that
 // ends with its own newline gets no second one.

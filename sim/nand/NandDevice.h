@@ -120,6 +120,10 @@ public:
     std::vector<std::uint8_t> ReadPageRaw(std::uint32_t block, std::uint32_t page) const;
     void WritePageRaw(std::uint32_t block, std::uint32_t page, const std::uint8_t* data);
     bool BlockErased(std::uint32_t block) const;
+    // Blocks up to and including the highest one that is not erased.
+    std::uint32_t WrittenBlocks() const;
+    // count blocks from first in the dump form (erased blocks all 0xFF).
+    void DumpBlocks(std::uint32_t first, std::uint32_t count, std::uint8_t* out) const;
     bool PageProgrammed(std::uint32_t block, std::uint32_t page) const;
     std::size_t BlocksAllocated() const;
     void Save(std::vector<std::uint8_t>& out, std::uint32_t blocks) const;

@@ -111,6 +111,23 @@ bool NandDevice::BlockErased(std::uint32_t block) const {
     return std::all_of(b, b + std::size_t(m_units) * m_geo.pagesPerBlock, [ones](std::uint16_t v) { return v == ones; });
 }
 
+std::uint32_t NandDevice::WrittenBlocks() const {
+    std::uint32_t blocks = m_geo.blocks;
+    while (blocks > 0 && BlockErased(blocks - 1)) --blocks;
+    return blocks;
+}
+
+void NandDevice::DumpBlocks(std::uint32_t first, std::uint32_t count, std::uint8_t* out) const {
+    const std::size_t bb = m_geo.BlockBytes();
+    for (std::uint32_t b = first; b < first + count; ++b, out += bb) {
+        const std::uint16_t* p = BlockDataOrNull(b);
+        if (p)
+            UnitsToBytes(p, out, m_units * m_geo.pagesPerBlock);
+        else
+            std::memset(out, 0xFF, bb);
+    }
+}
+
 std::size_t NandDevice::BlocksAllocated() const {
     return std::size_t(std::count_if(m_blocks.begin(), m_blocks.end(), [](const auto& b) { return b != nullptr; }));
 }
