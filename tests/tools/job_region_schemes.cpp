@@ -1,7 +1,7 @@
 // Whole jobs through the nandjob command with the region schemes on this
 // device, four sockets with different bad blocks: MSM EFS Skip with boot
-// bad blocks pushing the boot region into the padding, and Zelmore
-// MultiPartition with its three partitions. Each dump is compared byte for
+// bad blocks pushing the boot region into the padding, Zelmore
+// MultiPartition with its three partitions, Wrenlock's two partitions. Each dump is compared byte for
 // byte with a device built by hand; no page is programmed twice.
 #include <algorithm>
 #include <functional>
@@ -101,6 +101,18 @@ TEST_F(RegionJob, ZelmoreMultiPartitionPlacesThreePartitions) {
                       if ((log >= 4 && log < kTokens) || (log >= 10 && log < kOs)) return kSkipBlock;
                       const std::uint32_t start = log < kTokens ? 0 : log < kOs ? kTokens : kOs;
                       return SkipPlace(ref, log, start, start);
+                  });
+}
+
+// Wrenlock's two partitions with a file-system length of 12: image blocks
+// 0-3 skip from block 0, image blocks 4-15 from block 8.
+TEST_F(RegionJob, WrenlockPlacesTheFileSystemFromBlockEight) {
+    constexpr std::uint32_t kBlocks = 16;
+    const std::vector<std::uint8_t> image = MakeImage(kBlocks, 43);
+    const std::vector<std::uint32_t> bad[4] = {{2}, {9, 10}, {}, {5, 8}};
+    RunAndCompare("wrenlock", "\"Bad block handling type\" = 0xcb\n\"Wrenlock FileSystem Partition Length\" = 12\n",
+                  image, bad, [&](int, const RefDevice& ref, std::uint32_t log) {
+                      return log < 4 ? SkipPlace(ref, log, 0, 0) : SkipPlace(ref, log, 4, 8);
                   });
 }
 
