@@ -65,23 +65,7 @@ const SocketCase kSockets[4] = {
     {{1, 2, 7, 9, 2046}, 8, 10, 2047, {0, 2045, 2044, 3, 4, 5, 6, 11}, {{7, 11}}, {{1, 2045}, {2, 2044}}},
 };
 
-std::string BadBlocksToml(const std::vector<std::uint32_t>& bad) {
-    std::string s = "[";
-    for (size_t k = 0; k < bad.size(); ++k) s += (k ? ", " : "") + std::to_string(bad[k]);
-    return s + "]";
-}
-
-class Gbbm2Job : public NandjobRun {
-protected:
-    // The sockets' bad blocks, and with load each socket's file old<s>.bin.
-    static std::string SocketsToml(const std::vector<std::uint32_t> (&bad)[4], bool load = false) {
-        std::string s;
-        for (int k = 0; k < 4; ++k)
-            s += "[socket." + std::to_string(k + 1) + "]\nbad_blocks = " + BadBlocksToml(bad[k]) + "\n" +
-                 (load ? "load = \"old" + std::to_string(k + 1) + ".bin\"\n" : "");
-        return s;
-    }
-};
+class Gbbm2Job : public NandjobRun {};
 
 }  // namespace
 
@@ -98,7 +82,7 @@ image = "img.bin"
 operations = ["erase", "program", "verify", "read"]
 [settings]
 "Bad block handling type" = 0x1c
-)") + kSettings + SocketsToml({kSockets[0].bad, kSockets[1].bad, kSockets[2].bad, kSockets[3].bad}));
+)") + kSettings + SocketBadBlocksToml({kSockets[0].bad, kSockets[1].bad, kSockets[2].bad, kSockets[3].bad}));
     ASSERT_EQ(status, sim::kExitPass) << FileText(dir / "stderr.txt");
     const nlohmann::json r = Report("upcb");
     EXPECT_EQ(r["scheme"]["name"], "Samsung GBBM2_UPCB");
@@ -174,7 +158,7 @@ image = "img.bin"
 operations = ["erase", "program", "verify"]
 [settings]
 "Bad block handling type" = 0x21
-)") + kSettings + SocketsToml(bad, true));
+)") + kSettings + SocketBadBlocksToml(bad, true));
     ASSERT_EQ(status, sim::kExitStopped) << FileText(dir / "stderr.txt");
     const nlohmann::json r = Report("gbbm2");
     EXPECT_EQ(r["scheme"]["name"], "Samsung GBBM2");

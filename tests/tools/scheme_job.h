@@ -72,6 +72,23 @@ inline ::testing::AssertionResult DumpMatches(const fs::path& file, const sim::N
     return ::testing::AssertionSuccess();
 }
 
+// A TOML list of block numbers.
+inline std::string BlocksToml(const std::vector<std::uint32_t>& blocks) {
+    std::string s = "[";
+    for (size_t k = 0; k < blocks.size(); ++k) s += (k ? ", " : "") + std::to_string(blocks[k]);
+    return s + "]";
+}
+
+// The tables of sockets 1-4 with their bad blocks, and with load each
+// socket's device file old<s>.bin.
+inline std::string SocketBadBlocksToml(const std::vector<std::uint32_t> (&bad)[4], bool load = false) {
+    std::string s;
+    for (int k = 0; k < 4; ++k)
+        s += "[socket." + std::to_string(k + 1) + "]\nbad_blocks = " + BlocksToml(bad[k]) + "\n" +
+             (load ? "load = \"old" + std::to_string(k + 1) + ".bin\"\n" : "");
+    return s;
+}
+
 // A fresh device with these factory bad blocks.
 struct RefDevice {
     explicit RefDevice(const std::vector<std::uint32_t>& bad) : dev(kGeo), badSet(bad.begin(), bad.end()) {

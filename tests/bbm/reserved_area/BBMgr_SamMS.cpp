@@ -228,7 +228,8 @@ TEST(WinCeInitialize, RefusedLayouts) {
         Geometry g;
         const char* message;  // null: accepted
     } cases[] = {
-        {"image of 1003 blocks", shortImage, "Image of 1003 blocks is below 1004: the BBFI block would not be programmed"},
+        {"image of 1003 blocks", shortImage,
+         "Image of 1003 blocks is below 1004: the BBFI block would not be programmed"},
         {"two pages", twoPages, "BBFI table of 1024 blocks does not fit 1 table pages"},
         {"8-bit, four pages", narrow4, "BBFI table of 1024 blocks does not fit 3 table pages"},
         {"8-bit, six pages", narrow6, nullptr},
