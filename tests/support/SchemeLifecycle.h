@@ -18,19 +18,24 @@ inline void ExpectRegisteredAs(u32 id, const char* displayName) {
     EXPECT_STREQ(name, displayName);
 }
 
-// With the scheme initialised: a second Initialize takes no buffer, live
-// buffers stay allocated, and destroying the scheme prints destructorText
-// on the console and returns every one of them.
-inline void ExpectBuffersKeptThenFreed(SchemeBench& bench, size_t live, const std::string& destructorText) {
-    const u64 calls = bench.Host().AllocCalls();
-    bench.Scheme().Initialize();
-    EXPECT_EQ(bench.Host().AllocCalls(), calls);
-    EXPECT_EQ(bench.Host().LiveAllocations(), live);
+// Destroying the scheme prints destructorText on the console and returns
+// every host buffer, each once.
+inline void ExpectDestroyedCleanly(SchemeBench& bench, const std::string& destructorText) {
     sim::console::Clear();
     bench.Destroy();
     EXPECT_EQ(sim::console::Text(), destructorText);
     EXPECT_EQ(bench.Host().LiveAllocations(), 0u);
     EXPECT_EQ(bench.Host().DoubleFrees(), 0u);
+}
+
+// With the scheme initialised: a second Initialize takes no buffer, live
+// buffers stay allocated, and destroying the scheme is clean.
+inline void ExpectBuffersKeptThenFreed(SchemeBench& bench, size_t live, const std::string& destructorText) {
+    const u64 calls = bench.Host().AllocCalls();
+    bench.Scheme().Initialize();
+    EXPECT_EQ(bench.Host().AllocCalls(), calls);
+    EXPECT_EQ(bench.Host().LiveAllocations(), live);
+    ExpectDestroyedCleanly(bench, destructorText);
 }
 
 }  // namespace schemebench

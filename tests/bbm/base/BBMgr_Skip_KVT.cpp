@@ -10,6 +10,7 @@
 #include "EngineRig.h"
 #include "KvtModel.h"
 #include "SchemeBench.h"
+#include "SchemeLifecycle.h"
 #include "codes/Mx31SpareEcc.h"
 #include "sim/ose/Console.h"
 
@@ -259,17 +260,10 @@ TEST(KvtRefusals, BusWidthPageAndAllocations) {
 }
 
 TEST(KvtLifecycle, RegistrationAndDestructorLine) {
-    BBSchemeQueryFn fn = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(kId, &fn));
-    void* name = nullptr;
-    ASSERT_TRUE(fn(BB_QUERY_NAME, &name));
-    EXPECT_STREQ(static_cast<const char*>(name), "Skip with KVT");
+    schemebench::ExpectRegisteredAs(kId, "Skip with KVT");
     SchemeBench b(KvtGeometry());
     b.Create(kId);
     b.PowerUp({});
-    sim::console::Clear();
-    b.Destroy();
-    EXPECT_EQ(sim::console::Text(), "BBMgr_Skip_KVT: dtor\nBadBlockMgr: dtor\n");
-    EXPECT_EQ(b.Host().LiveAllocations(), 0u);
+    schemebench::ExpectDestroyedCleanly(b, "BBMgr_Skip_KVT: dtor\nBadBlockMgr: dtor\n");
 }
 }  // namespace

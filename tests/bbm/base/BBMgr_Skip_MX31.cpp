@@ -10,6 +10,7 @@
 #include "EngineRig.h"
 #include "KvtModel.h"
 #include "SchemeBench.h"
+#include "SchemeLifecycle.h"
 #include "codes/Mx31SpareEcc.h"
 #include "sim/ose/Console.h"
 
@@ -282,18 +283,11 @@ TEST(Mx31Refusals, MarkerOffsetSetting) {
 }
 
 TEST(Mx31Lifecycle, RegistrationDestructorLineAndNothingLeft) {
-    BBSchemeQueryFn fn = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(kId, &fn));
-    void* name = nullptr;
-    ASSERT_TRUE(fn(BB_QUERY_NAME, &name));
-    EXPECT_STREQ(static_cast<const char*>(name), "Skip_MX31");
+    schemebench::ExpectRegisteredAs(kId, "Skip_MX31");
     SchemeBench b(Mx31Geometry());
     b.SetImage(Image(Kvt(1)));
     b.Create(kId);
     b.PowerUp({});
-    sim::console::Clear();
-    b.Destroy();
-    EXPECT_EQ(sim::console::Text(), "BBMgr_Skip_MX31: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
-    EXPECT_EQ(b.Host().LiveAllocations(), 0u);
+    schemebench::ExpectDestroyedCleanly(b, "BBMgr_Skip_MX31: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
 }
 }  // namespace

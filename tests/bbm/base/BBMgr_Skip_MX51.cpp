@@ -12,6 +12,7 @@
 #include "EngineRig.h"
 #include "KvtModel.h"
 #include "SchemeBench.h"
+#include "SchemeLifecycle.h"
 #include "codes/ECC_Skip_MX51_14BYTE.h"
 #include "sim/ose/Console.h"
 
@@ -403,18 +404,11 @@ TEST(Mx51Refusals, MarkerOffsetAtConstructionAndPageBufferMemory) {
 }
 
 TEST(Mx51Lifecycle, RegistrationDestructorLineAndNothingLeft) {
-    BBSchemeQueryFn fn = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(kId, &fn));
-    void* name = nullptr;
-    ASSERT_TRUE(fn(BB_QUERY_NAME, &name));
-    EXPECT_STREQ(static_cast<const char*>(name), "Skip_MX51");
+    schemebench::ExpectRegisteredAs(kId, "Skip_MX51");
     SchemeBench b(Mx51Geometry());
     b.SetImage(Image(Kvt()));
     b.Create(kId);
     b.PowerUp({});
-    sim::console::Clear();
-    b.Destroy();
-    EXPECT_EQ(sim::console::Text(), "BBMgr_Skip_MX51: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
-    EXPECT_EQ(b.Host().LiveAllocations(), 0u);
+    schemebench::ExpectDestroyedCleanly(b, "BBMgr_Skip_MX51: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
 }
 }  // namespace
