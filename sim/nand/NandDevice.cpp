@@ -22,7 +22,8 @@ NandDevice::NandDevice(NandGeometry g, NandTiming t)
       m_unit_mask(g.busWidth > 8 ? 0xFFFF : 0x00FF),
       m_wordBytes(g.busWidth > 8 ? 2 : 1),
       m_units(g.PageWords()),
-      m_blocks(g.blocks),
+      m_cells(g.blocks, std::size_t(g.PageWords()) * g.pagesPerBlock),
+      m_written(g.blocks, false),
       m_programmed(g.blocks, 0),
       m_page_reg(g.PageWords(), m_unit_mask),
       m_read_reg(g.PageWords(), m_unit_mask) {
@@ -213,7 +214,7 @@ void NandDevice::EraseConfirm() {
         m_status |= kStatusFail;
         return;
     }
-    m_blocks[block].reset();
+    m_written[block] = false;
     m_programmed[block] = 0;
     ++m_count.blocksErased;
 }

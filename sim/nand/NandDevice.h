@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/nand/BlockArea.h"
+
 namespace sim {
 
 struct NandGeometry {
@@ -178,8 +180,10 @@ private:
     std::uint16_t m_unit_mask = 0xFFFF;
     std::uint32_t m_wordBytes = 2;
     std::uint32_t m_units = 0;  // bus words per page
-    // Sparse storage: a block takes memory once written.
-    std::vector<std::unique_ptr<std::uint16_t[]>> m_blocks;
+    // Sparse storage: a block takes memory once written; erased blocks read
+    // all ones without looking at it.
+    BlockArea m_cells;
+    std::vector<bool> m_written;  // per block: its units in m_cells hold its cells
     std::vector<std::uint64_t> m_programmed;  // bit per page of each block
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_double_programs;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_bad_writes;

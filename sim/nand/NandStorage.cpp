@@ -9,17 +9,17 @@
 namespace sim {
 
 std::uint16_t* NandDevice::BlockData(std::uint32_t block) {
-    auto& b = m_blocks[block];
-    if (!b) {
-        const std::size_t n = std::size_t(m_units) * m_geo.pagesPerBlock;
-        b = std::make_unique_for_overwrite<std::uint16_t[]>(n);
-        for (std::uint32_t p = 0; p < m_geo.pagesPerBlock; ++p) FillOnes(b.get() + std::size_t(p) * m_units);
+    std::uint16_t* b = m_cells.Block(block);
+    if (!m_written[block]) {
+        m_cells.Provide(block);
+        for (std::uint32_t p = 0; p < m_geo.pagesPerBlock; ++p) FillOnes(b + std::size_t(p) * m_units);
+        m_written[block] = true;
     }
-    return b.get();
+    return b;
 }
 
 const std::uint16_t* NandDevice::BlockDataOrNull(std::uint32_t block) const {
-    return block < m_blocks.size() ? m_blocks[block].get() : nullptr;
+    return block < m_written.size() && m_written[block] ? m_cells.Block(block) : nullptr;
 }
 
 std::uint16_t* NandDevice::PageData(std::uint32_t block, std::uint32_t page) {
@@ -129,7 +129,7 @@ void NandDevice::DumpBlocks(std::uint32_t first, std::uint32_t count, std::uint8
 }
 
 std::size_t NandDevice::BlocksAllocated() const {
-    return std::size_t(std::count_if(m_blocks.begin(), m_blocks.end(), [](const auto& b) { return b != nullptr; }));
+    return std::size_t(std::count(m_written.begin(), m_written.end(), true));
 }
 
 void NandDevice::Save(std::vector<std::uint8_t>& out, std::uint32_t blocks) const {
@@ -144,7 +144,7 @@ void NandDevice::Load(const std::vector<std::uint8_t>& in) {
     const std::size_t bb = m_geo.BlockBytes();
     const std::size_t pb = m_geo.PageBytes();
     for (std::uint32_t b = 0; b < m_geo.blocks; ++b) {
-        m_blocks[b].reset();
+        m_written[b] = false;
         m_programmed[b] = 0;
         const std::size_t at = b * bb;
         if (at >= in.size()) continue;
