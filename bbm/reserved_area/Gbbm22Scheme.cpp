@@ -121,12 +121,11 @@ void Gbbm22Scheme::BuildSocketPages(int dut, PageStyle style) {
     const u32 listed = m_bad_blk_listed[dut];
     for (u8 kind = 0; kind < m_kinds; ++kind) {
         u8* page = Kind(dut, kind);
-        u8* spare = page + layout.main_bytes;
         std::memset(page, 0xFF, PageBytes());
         switch (kind) {
             case kKindUnlockedHeader: BuildPcbHeader(page, kUnlockedPcbTag, c.second_upcb_blk); break;
             case kKindBlank:
-                BuildXsrPartitionPage(page, kXsrPartitionVersion, m_partitions.Table(), m_partition_entries);
+                BuildXsrPartitionPage(page, PartitionTableVersion(), m_partitions.Table(), m_partition_entries);
                 break;
             case kKindLockedHeader: BuildPcbHeader(page, kLockedPcbTag, LockedHeaderPartner(c)); break;
             case kKindUnlockedMap:
@@ -137,14 +136,30 @@ void Gbbm22Scheme::BuildSocketPages(int dut, PageStyle style) {
                 break;
             default: BuildOwnKind(dut, kind, page); break;
         }
-        if (style == PageStyle::kLarge)
-            LargeSpareWrite(page, spare, kind);
-        else if (m_dev_width == 8)
-            SetSpareAreaValues(page, spare, kind, areas);
-        else
-            SetSpareArea16BitSmall(spare);
-        SwapPairsForBus(m_api_p, m_dev_word_size, page, PageBytes());
+        FinishKindPage(page, kind, style);
     }
+}
+
+void Gbbm22Scheme::FinishKindPage(u8* page, u8 kind, PageStyle style) {
+    u8* spare = page + m_mainarea_sz_bytes;
+    if (style == PageStyle::kLarge)
+        LargeSpareWrite(page, spare, kind);
+    else if (m_dev_width == 8)
+        SetSpareAreaValues(page, spare, kind, Areas());
+    else
+        SetSpareArea16BitSmall(spare);
+    SwapPairsForBus(m_api_p, m_dev_word_size, page, PageBytes());
+}
+
+void Gbbm22Scheme::ReadGuardedPartitions(GuardedCount count) {
+    const u32 read = m_partitions.ReadGuardedList(*this, m_file);
+    m_partition_entries = count == GuardedCount::kFromOne ? m_partitions.CountFromOne(read) : read;
+    port::dbgprintf("m_partition_num = %d\n", int(m_partition_entries));
+}
+
+void Gbbm22Scheme::FillPartitionTableInBlocks() {
+    m_partitions.FillTableInBlocks(*this, m_file, m_partition_entries,
+                                   m_pages_per_blk * m_page_size * m_dev_word_size);
 }
 
 u32 Gbbm22Scheme::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) {

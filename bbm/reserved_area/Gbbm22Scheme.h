@@ -6,6 +6,7 @@
 // by every v2.2 scheme; large pages by each scheme.
 #pragma once
 #include "reserved_area/GbbmScheme.h"
+#include "reserved_area/XsrPartitionPage.h"
 #include "reserved_area/XsrPartitionSettings.h"
 
 class Gbbm22Scheme : public GbbmScheme {
@@ -38,6 +39,7 @@ protected:
     // Settings of the scheme's own, read after the area lines.
     virtual void ReadOwnSettings() {}
     virtual void FillPartitionTable() { m_partitions.FillTable(m_partition_entries); }
+    virtual u32 PartitionTableVersion() const { return gbbm::kXsrPartitionVersion; }
     virtual u32 LockedHeaderPartner(const gbbm::ControlBlocks& c) const = 0;
     // Most bad blocks a socket may list for its maps.
     virtual u32 MapTableLimit() const = 0;
@@ -53,6 +55,19 @@ protected:
 
     // " m_first_UPCB_blk[i] = ... m_first_LPCB_blk[i] = ..." on the console.
     void ControlBlocksChosen(int dut) override;
+
+    // The partition sets as a guarded list: the entries are the sets read,
+    // or 1 + those with a non-zero Start and Length (never more than read);
+    // "m_partition_num = <entries>" on the console.
+    enum class GuardedCount { kSetsRead, kFromOne };
+    void ReadGuardedPartitions(GuardedCount count);
+    // The table with "Partition Table Format start size" read per entry:
+    // non-0 gives Start and Length in bytes of the main areas of a block.
+    void FillPartitionTableInBlocks();
+
+    // A built kind page's spare by the page style, then the pair swap of a
+    // 16-bit bus.
+    void FinishKindPage(u8* page, u8 kind, PageStyle style);
 
     gbbm::XsrPartitionSettings m_partitions;
     u32 m_partition_entries = 0;

@@ -63,7 +63,7 @@ GbbmScheme::PageStyle GbbmScheme::StyleOfPages() {
 }
 
 gbbm::RbaLayout GbbmScheme::Areas() const {
-    return {m_dev_blocks, m_pages_per_blk, m_usRBAStartNo, m_UnlockedAreaStartBlk};
+    return {m_dev_blocks, m_pages_per_blk, m_usRBAStartNo, m_UnlockedAreaStartBlk, m_locked_first};
 }
 
 void GbbmScheme::ReadBadBlockRoom() {

@@ -100,6 +100,7 @@ protected:
     u32 m_usUBAStartNo = 0;
     u32 m_DataBlkAmount = 0;
     u32 m_UnlockedAreaStartBlk = 0;
+    u32 m_locked_first = 0;  // blocks below it (a boot area) get no replacement
     gbbm::ControlBlocks m_control[4];
     const gbbm::ControlBlockSet m_control_set;
     const char* const m_file;  // the unit named in errors

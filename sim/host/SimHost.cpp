@@ -154,6 +154,7 @@ void SimHost::RemoveSetting(const std::string& name) {
 u32 SimHost::SFValueGet(const char* name, u32* value) {
     if (!name) return 0;
     m_settings_asked.insert(name);
+    ++m_value_reads[name];
     auto it = m_values.find(name);
     if (it == m_values.end()) return 0;
     if (value) *value = it->second;
@@ -163,6 +164,7 @@ u32 SimHost::SFValueGet(const char* name, u32* value) {
 u32 SimHost::SFStringGet(const char* name, char** text) {
     if (!name) return 0;
     m_settings_asked.insert(name);
+    ++m_value_reads[name];
     auto it = m_strings.find(name);
     if (it == m_strings.end()) return 0;
     if (text) *text = it->second.data();

@@ -149,6 +149,11 @@ public:
     const std::vector<SelectionCall>& SelectionCalls() const { return m_selection_calls; }
     // Every name SFValueGet or SFStringGet was asked for, present or not.
     const std::set<std::string>& SettingsAsked() const { return m_settings_asked; }
+    // How many times SFValueGet or SFStringGet was asked for name.
+    u32 SettingReads(const std::string& name) const {
+        auto it = m_value_reads.find(name);
+        return it == m_value_reads.end() ? 0 : it->second;
+    }
     u32 SelectionUpdates() const { return m_selection_updates; }
     std::vector<std::pair<u32, u32>> OutOfRangeSectors() const { return m_out_of_range; }
     const std::vector<SupplyCall>& SupplyCalls() const { return m_supply_calls; }
@@ -177,6 +182,7 @@ private:
     Board* m_board;
     std::map<std::string, u32> m_values;
     std::set<std::string> m_settings_asked;
+    std::map<std::string, u32> m_value_reads;
     // Each string setting in its own NUL-padded buffer, so pointers handed out stay valid.
     std::map<std::string, std::vector<char>> m_strings;
     std::vector<u8> m_image;
