@@ -22,19 +22,10 @@ namespace {
 constexpr u32 D = 1900;  // 2048 image blocks - 148 RBA blocks
 
 // A bench with the worked areas (or others); imageBlocks of a pattern image.
-struct Gbbm2 {
-    explicit Gbbm2(Geometry g, Areas a = {}, u32 imageBlocks = 0) : bench(g) {
+struct Gbbm2 : AreaSchemeBench<Gbbm2Scheme, kGbbm2> {
+    explicit Gbbm2(Geometry g, Areas a = {}, u32 imageBlocks = 0) : AreaSchemeBench(g, imageBlocks) {
         SetAreas(bench.Host(), a);
-        if (imageBlocks) bench.SetPatternImage(imageBlocks);
     }
-    Gbbm2Scheme& Create(u32 id = kGbbm2) {
-        bench.Create(id);
-        return Scheme();
-    }
-    Gbbm2Scheme& Scheme() { return bench.SchemeAs<Gbbm2Scheme>(); }
-    u32 PageBytes() const { return bench.Geo().PageBytes(); }
-    u32 MainBytes() const { return bench.Geo().mainWords * bench.Geo().WordBytes(); }
-    SchemeBench bench;
 };
 
 // Header bytes 0-11 as built: tag, version 1, partner (little-endian).
@@ -227,11 +218,7 @@ TEST(Gbbm2Initialize, WordCountsBeforeInitialize) {
 // The area checks stop Initialize in their order, the first failing one
 // named; nothing is selected on the host lists then.
 TEST(Gbbm2Initialize, AreaChecksInOrder) {
-    const struct {
-        u32 imgBlocks;
-        Areas a;
-        const char* message;
-    } cases[] = {
+    ExpectAreaRefusals<Gbbm2>({
         {2049, {}, "Image blks exceed device blks"},
         {2048, {1900, 148, 2048, 2048}, "UBA area exceeds device size."},
         {2048, {1900, 149, 0, 1000}, "RBA area exceeds device size."},
@@ -245,17 +232,7 @@ TEST(Gbbm2Initialize, AreaChecksInOrder) {
         {2048, {0xFFFFFF00u, 0x900, 0, 1000}, "RBA area exceeds device size."},
         {100, {1900, 148, 0, 1000}, "Image blks below UBA start plus RBA blocks"},
         {147, {1900, 148, 0, 1000}, "Image blks below UBA start plus RBA blocks"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        Geometry g = Small8();
-        g.imgBlocks = c.imgBlocks;
-        Gbbm2 t(g, c.a);
-        const sim::HostError e = CaughtHostError([&] { t.Create(); });
-        EXPECT_EQ(e.code, 553u);
-        EXPECT_EQ(e.message, c.message);
-        EXPECT_TRUE(t.bench.Host().SelectionCalls().empty());
-    }
+    });
     // The smallest image that passes: exactly U + S blocks, no data block.
     Geometry g = Small8();
     g.imgBlocks = 148 + 4;

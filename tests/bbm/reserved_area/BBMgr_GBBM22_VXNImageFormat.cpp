@@ -422,25 +422,12 @@ TEST(V22Initialize, MissingSettingsAndAreaChecks) {
         Gbbm22VxnScheme& s = t.Create();
         EXPECT_TRUE(AllFF(s.Eulq().area, 252));
     }
-    const struct {
-        u32 imgBlocks;
-        Areas a;
-        const char* message;
-    } cases[] = {
+    ExpectAreaRefusals<V22>({
         {2049, {}, "Image blks exceed device blks"},
         {2048, {1900, 100, 0, 1000}, "RBA area is not at the end of the device"},
         {2048, {1900, 148, 0, 1900}, "Start of second partition overlaps with RBA area"},
         {147, {1900, 148, 0, 1000}, "Image blks below UBA start plus RBA blocks"},
-    };
-    for (const auto& c : cases) {
-        Geometry g = Small8();
-        g.imgBlocks = c.imgBlocks;
-        V22 t(g, c.a);
-        const sim::HostError e = CaughtHostError([&] { t.Create(); });
-        EXPECT_EQ(e.code, 553u) << c.message;
-        EXPECT_EQ(e.message, c.message);
-        EXPECT_TRUE(t.bench.Host().SelectionCalls().empty());
-    }
+    });
 }
 
 // An RBA below the six control blocks stops before the base initialisation;

@@ -26,23 +26,16 @@ Geometry Pages8(Geometry g) {
     return g;
 }
 
-struct Upcb {
-    explicit Upcb(Geometry g, u32 location = 0, u32 imageBlocks = 0) : bench(g) {
+struct Upcb : AreaSchemeBench<Gbbm2Scheme, kUpcb> {
+    explicit Upcb(Geometry g, u32 location = 0, u32 imageBlocks = 0) : AreaSchemeBench(g, imageBlocks) {
         SetAreas(bench.Host(), {});
         bench.Host().SetSetting("LPCB location in image file", location);
-        if (imageBlocks) bench.SetPatternImage(imageBlocks);
-    }
-    Gbbm2Scheme& Create() {
-        bench.Create(kUpcb);
-        return bench.SchemeAs<Gbbm2Scheme>();
     }
     Gbbm2Scheme& Powered(const BadLists& bad = {kWorkedBad, {}, {}, {}}) {
         Gbbm2Scheme& s = Create();
         EXPECT_EQ(bench.PowerUp(bad).badBlocksRead, 0u);
         return s;
     }
-    u32 PageBytes() const { return bench.Geo().PageBytes(); }
-    SchemeBench bench;
 };
 
 // The header-over-image composite a socket should get, from its kind page.

@@ -47,19 +47,10 @@ inline BadLists Lists(std::vector<u32> d0, std::vector<u32> d1 = {}, std::vector
 }
 
 // A bench with the v2.2 settings; imageBlocks of a pattern image.
-struct V22 {
-    explicit V22(Geometry g, Areas a = {}, u32 imageBlocks = 0) : bench(g) {
+struct V22 : AreaSchemeBench<Gbbm22VxnScheme, kVxn> {
+    explicit V22(Geometry g, Areas a = {}, u32 imageBlocks = 0) : AreaSchemeBench(g, imageBlocks) {
         SetV22Settings(bench.Host(), a);
-        if (imageBlocks) bench.SetPatternImage(imageBlocks);
     }
-    Gbbm22VxnScheme& Create(u32 id = kVxn) {
-        bench.Create(id);
-        return Scheme();
-    }
-    Gbbm22VxnScheme& Scheme() { return bench.SchemeAs<Gbbm22VxnScheme>(); }
-    u32 PageBytes() const { return bench.Geo().PageBytes(); }
-    u32 MainBytes() const { return bench.Geo().mainWords * bench.Geo().WordBytes(); }
-    SchemeBench bench;
 };
 
 // A kind page as built, before the pair swap of a 16-bit bus.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "SchemeBench.h"
 #include "reserved_area/Gbbm2Scheme.h"
 
@@ -38,6 +40,46 @@ inline void SetAreas(sim::SimHost& host, const Areas& a) {
     host.SetSetting("OS: Start block", 7);
     host.SetSetting("OS: Number of blocks", 9);
     host.SetSetting("LPCB location in image file", 0);
+}
+
+// A bench for one of the area schemes; imageBlocks of a pattern image. The
+// scheme's own bench sets its settings.
+template <class SchemeType, u32 kDefaultId>
+struct AreaSchemeBench {
+    explicit AreaSchemeBench(Geometry g, u32 imageBlocks) : bench(g) {
+        if (imageBlocks) bench.SetPatternImage(imageBlocks);
+    }
+    SchemeType& Create(u32 id = kDefaultId) {
+        bench.Create(id);
+        return Scheme();
+    }
+    SchemeType& Scheme() { return bench.template SchemeAs<SchemeType>(); }
+    u32 PageBytes() const { return bench.Geo().PageBytes(); }
+    u32 MainBytes() const { return bench.Geo().mainWords * bench.Geo().WordBytes(); }
+    schemebench::SchemeBench bench;
+};
+
+// An area check that stops Initialize: the image's blocks, the areas and its message.
+struct AreaRefusal {
+    u32 imgBlocks;
+    Areas a;
+    const char* message;
+};
+
+// Each refusal stops Initialize on the small 8-bit device with 553 and its
+// message, nothing selected on the host lists.
+template <class Bench>
+void ExpectAreaRefusals(const std::vector<AreaRefusal>& cases) {
+    for (const AreaRefusal& c : cases) {
+        SCOPED_TRACE(c.message);
+        Geometry g = Small8();
+        g.imgBlocks = c.imgBlocks;
+        Bench t(g, c.a);
+        const sim::HostError e = schemebench::CaughtHostError([&] { t.Create(); });
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, c.message);
+        EXPECT_TRUE(t.bench.Host().SelectionCalls().empty());
+    }
 }
 
 // The worked socket: bad blocks in the locked, unlocked and reserved areas.
