@@ -29,43 +29,20 @@ public:
         layout.regions = {{1, 64}, {193, 448}, {449, 512}, {513, groupBase - 1}, {n - kTailBlocks, n - 1}};
         layout.groups = kGroups;
         layout.groupBase = groupBase;
-        for (u32 m = 0; m < kGroups; ++m) {
-            u32 ws = 30 * m;
-            for (u32 offset : {0u, 1u, 2u, 3u, 68u, 69u})
-                layout.held.push_back({groupBase + m * kGroupBlocks + offset, ws++, 6});
-        }
+        layout.HeldGroups(0);
         layout.held.push_back({79, 90, 2});
         layout.held.push_back({80, 91, 2});
         layout.pairTables = {{79, 80, kRunPiece}};
         layout.workSpaceBlocks = 100;
+        layout.fixedSlots = {{1, kManagementBlock}, {19, 193}, {21, 449}, {23, 513}, {24, n - kTailBlocks}, {25, n}};
+        layout.goodSlots = {{0, 1}, {20, 193}, {22, 449}};
+        layout.PairSlots(2, 0, kPairs);
+        layout.pieceSlots.insert(layout.pieceSlots.end(), {{16, kRunPiece, 0}, {17, kRunPiece, 3}, {18, kRunPiece, 3}});
         LayoutInitialize(std::move(layout), kMinBlocks);
     }
 
 protected:
     const char* Unit() const override { return kFile; }
-
-    void StoreFixedSlots(int dut) override {
-        Store_Address_Into_Managment_Block(dut, 1, kManagementBlock);
-        Store_Address_Into_Managment_Block(dut, 19, 193);
-        Store_Address_Into_Managment_Block(dut, 21, 449);
-        Store_Address_Into_Managment_Block(dut, 23, 513);
-        Store_Address_Into_Managment_Block(dut, 24, m_dev_blocks - kTailBlocks);
-        Store_Address_Into_Managment_Block(dut, 25, m_dev_blocks);
-    }
-
-    void StoreSearchedSlots(int dut) override {
-        Store_Address_Into_Managment_Block(dut, 0, Search_Valid_Block(dut, 1));
-        Store_Address_Into_Managment_Block(dut, 20, Search_Valid_Block(dut, 193));
-        Store_Address_Into_Managment_Block(dut, 22, Search_Valid_Block(dut, 449));
-        for (u32 m = 0; m < kPairs; ++m) {
-            Store_Address_Into_Managment_Block(dut, 2 * m + 2, PieceStart(dut, m));
-            Store_Address_Into_Managment_Block(dut, 2 * m + 3, PieceStart(dut, m) + 2);
-        }
-        const u32 t = PieceStart(dut, kRunPiece);
-        Store_Address_Into_Managment_Block(dut, 16, t);
-        Store_Address_Into_Managment_Block(dut, 17, t + 3);
-        Store_Address_Into_Managment_Block(dut, 18, t + 3);
-    }
 };
 
 BB_REGISTER_SCHEME(BBMgr_Tessmarin4, kSchemeInfo)

@@ -18,6 +18,20 @@ constexpr u32 kListSlots = 200;
 constexpr u32 kGroupTables[3][2] = {{0, 2}, {1, 3}, {68, 69}};
 }  // namespace
 
+void TessmarinLayout::Layout::PairSlots(u32 firstSlot, u32 firstPiece, u32 pairs) {
+    for (u32 m = 0; m < pairs; ++m) {
+        pieceSlots.push_back({firstSlot + 2 * m, firstPiece + m, 0});
+        pieceSlots.push_back({firstSlot + 2 * m + 1, firstPiece + m, 2});
+    }
+}
+
+void TessmarinLayout::Layout::HeldGroups(u32 firstWs) {
+    for (u32 m = 0; m < groups; ++m) {
+        u32 ws = firstWs + 30 * m;
+        for (u32 offset : {0u, 1u, 2u, 3u, 68u, 69u}) held.push_back({groupBase + m * kGroupBlocks + offset, ws++, 6});
+    }
+}
+
 TessmarinLayout::~TessmarinLayout() { m_pages.Release(m_api_p); }
 
 u32 TessmarinLayout::NumBlocksProgGet() { return m_dev_blocks; }
@@ -219,7 +233,7 @@ void TessmarinLayout::NewDevicesNotify() {
         if (!page) continue;
         std::memset(page, 0xFF, m_page_sz_bytes);
         std::memcpy(page, kTag, kTagBytes);
-        StoreFixedSlots(dut);
+        for (const FixedSlot& f : m_layout.fixedSlots) Store_Address_Into_Managment_Block(dut, f.slot, f.blk);
         for (u32 m = 0; m < m_layout.groups; ++m) {
             Store_Address_Into_Managment_Block(dut, 102 + 6 * m, GroupBase(m) + 68);
             Store_Address_Into_Managment_Block(dut, 105 + 6 * m, GroupBase(m) + kGroupBlocks);
@@ -234,7 +248,10 @@ void TessmarinLayout::ManagementPagesComplete() {
     for (int dut = 0; dut < 4; ++dut) {
         u8* page = m_pages[dut];
         if (!page || m_page_sz_bytes < 2 * kHalfBytes) continue;
-        StoreSearchedSlots(dut);
+        for (const GoodSlot& g : m_layout.goodSlots)
+            Store_Address_Into_Managment_Block(dut, g.slot, Search_Valid_Block(dut, g.from));
+        for (const PieceSlot& p : m_layout.pieceSlots)
+            Store_Address_Into_Managment_Block(dut, p.slot, m_piece[dut][p.piece] + p.plus);
         // Each checksum covers its own word as erased.
         store_be32(page + kChecksumAt, 0xFFFFFFFF);
         Store_ECC_Into_Managment_Block(dut, 0, tools_calculate_ecc(page, kHalfBytes));

@@ -26,6 +26,17 @@ public:
     struct PairTable {
         u32 tableLog, checksumLog, piece;
     };
+    // Management page slots: a block that no bad block moves, the first good
+    // block from one, a piece's start plus an offset.
+    struct FixedSlot {
+        u32 slot, blk;
+    };
+    struct GoodSlot {
+        u32 slot, from;
+    };
+    struct PieceSlot {
+        u32 slot, piece, plus;
+    };
     // What one scheme fixes; the device's block count is known by then.
     struct Layout {
         std::vector<u32> pieceLengths;  // management pieces from 65: 1 = good block, 2 = pair, n = run
@@ -35,6 +46,15 @@ public:
         std::vector<HeldBlock> held;
         std::vector<PairTable> pairTables;
         u32 workSpaceBlocks;
+        std::vector<FixedSlot> fixedSlots;  // written in NewDevicesNotify
+        std::vector<GoodSlot> goodSlots;    // these two after the scan
+        std::vector<PieceSlot> pieceSlots;
+        // Slots from firstSlot on of pairs pieces from firstPiece on: each
+        // pair's start, then its start + 2.
+        void PairSlots(u32 firstSlot, u32 firstPiece, u32 pairs);
+        // Each group's blocks G, +1, +2, +3, +68, +69 held from work space
+        // block firstWs + 30m on, their copies six apart.
+        void HeldGroups(u32 firstWs);
     };
 
     using BBMgr_Skip::BBMgr_Skip;
@@ -59,9 +79,6 @@ protected:
 
     // The scheme's source unit, named by its errors.
     virtual const char* Unit() const = 0;
-    // The slots a scheme writes beside the groups and the bad block list.
-    virtual void StoreFixedSlots(int dut) = 0;
-    virtual void StoreSearchedSlots(int dut) = 0;
 
     u32 ByteAddress(u32 blk) const { return blk * m_pages_per_blk * m_mainarea_sz_bytes; }
     void Store_Address_Into_Managment_Block(int dut, u32 slot, u32 blk);
@@ -69,8 +86,6 @@ protected:
     u32 Search_Valid_Block(int dut, u32 blk) const;
     u32 Assign_Dynamic_Region(int dut, u32 blk, u32 n) const;
     u32 GroupBase(u32 m) const { return m_layout.groupBase + m * kGroupBlocks; }
-    u32 GroupA(int dut, u32 m) const { return m_group_a[dut][m]; }
-    u32 GroupB(int dut, u32 m) const { return m_group_b[dut][m]; }
 
 private:
     static constexpr u32 kMaxPieces = 16;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SchemeBench.h"
+#include "base/TessmarinLayout.h"
 #include "byte_order.h"
 
 namespace tessmarin {
@@ -58,5 +59,45 @@ inline u32 EntryChecksum(u32 entry) {
     store_be32(b, entry);
     return ChecksumModel(b, 4);
 }
+
+// Slots 100 + 6m .. 105 + 6m of groups that no bad block moved.
+inline void ExpectUnmovedGroupSlots(const u8* page, std::initializer_list<u32> groups) {
+    u32 m = 0;
+    for (u32 g : groups) {
+        const u32 expected[6] = {g, g + 2, g + 68, g + 68, g + 69, g + 398};
+        for (u32 j = 0; j < 6; ++j) EXPECT_EQ(Slot(page, 100 + 6 * m + j), ByteAddress(expected[j])) << m << "/" << j;
+        ++m;
+    }
+}
+
+// One scheme on the bench with the pattern image, table entries put in by
+// hand, the page words each socket gets.
+class SchemeTest : public ::testing::Test {
+protected:
+    explicit SchemeTest(u32 id) : id(id), bench(BenchGeometry()) {}
+
+    void EraseImageBlock(u32 blk) { std::fill_n(bench.ImagePage(blk, 0), bench.Geo().BlockBytes(), 0xFF); }
+    void PutEntry(u32 blk, u32 pos, u32 value) { store_be32(bench.ImagePage(blk, 0) + pos, value); }
+    TessmarinLayout& Start(const schemebench::BadLists& bad) {
+        bench.SetImage(bench.Image());
+        bench.Create(id);
+        EXPECT_EQ(bench.PowerUp(bad).badBlocksRead, 0u);
+        return bench.SchemeAs<TessmarinLayout>();
+    }
+    // Socket dut's data of a page (null when withheld).
+    const u8* DataOf(u32 blk, u32 page, int dut) { return bench.PageData(blk, page).data[dut]; }
+    u32 Word(u32 blk, u32 pos, int dut) {
+        const u32 page = pos / bench.Geo().PageBytes();
+        return load_be32(DataOf(blk, page, dut) + pos % bench.Geo().PageBytes());
+    }
+    void ExpectRegistered(const char* file) {
+        const auto reg = schemebench::RegisteredAs(id);
+        EXPECT_EQ(reg.name, "Tessmarin4");
+        EXPECT_EQ(reg.file, file);
+    }
+
+    u32 id;
+    schemebench::SchemeBench bench;
+};
 
 }  // namespace tessmarin

@@ -74,43 +74,18 @@ TEST(TessmarinChecksum, RandomInputsAgainstTheParityModel) {
 
 // ---- The scheme ----
 
-class Tessmarin4 : public ::testing::Test {
+class Tessmarin4 : public SchemeTest {
 protected:
-    Tessmarin4() : bench(BenchGeometry()) {}
+    Tessmarin4() : SchemeTest(kId) {}
 
     // The pattern image with the held blocks of group 0 and the table pair erased.
     void SetUp() override {
         bench.SetPatternImage(kBlocks);
         for (u32 blk : {524u, 525u, 526u, 527u, 592u, 593u, 79u, 80u}) EraseImageBlock(blk);
     }
-
-    void EraseImageBlock(u32 blk) {
-        std::fill_n(bench.ImagePage(blk, 0), bench.Geo().BlockBytes(), 0xFF);
-    }
-    void PutEntry(u32 blk, u32 pos, u32 value) {
-        store_be32(bench.ImagePage(blk, 0) + pos, value);
-    }
-    TessmarinLayout& Start(const BadLists& bad) {
-        bench.SetImage(bench.Image());
-        bench.Create(kId);
-        EXPECT_EQ(bench.PowerUp(bad).badBlocksRead, 0u);
-        return bench.SchemeAs<TessmarinLayout>();
-    }
-    // Socket dut's data of a page (null when withheld).
-    const u8* DataOf(u32 blk, u32 page, int dut) { return bench.PageData(blk, page).data[dut]; }
-    u32 Word(u32 blk, u32 pos, int dut) {
-        const u32 page = pos / bench.Geo().PageBytes();
-        return load_be32(DataOf(blk, page, dut) + pos % bench.Geo().PageBytes());
-    }
-
-    SchemeBench bench;
 };
 
-TEST_F(Tessmarin4, RegistryAnswersTheSharedDisplayName) {
-    const auto reg = schemebench::RegisteredAs(kId);
-    EXPECT_EQ(reg.name, "Tessmarin4");
-    EXPECT_EQ(reg.file, "..\\BBMgr_Tessmarin4.cpp");
-}
+TEST_F(Tessmarin4, RegistryAnswersTheSharedDisplayName) { ExpectRegistered("..\\BBMgr_Tessmarin4.cpp"); }
 
 TEST_F(Tessmarin4, LayoutWithoutBadBlocks) {
     TessmarinLayout& s = Start({});
@@ -130,11 +105,7 @@ TEST_F(Tessmarin4, LayoutWithoutBadBlocks) {
     EXPECT_EQ(Slot(page, 18), ByteAddress(82));
     const u32 starts[] = {193, 193, 449, 449, 513, 1718, 2048};
     for (u32 i = 0; i < 7; ++i) EXPECT_EQ(Slot(page, 19 + i), ByteAddress(starts[i])) << "slot " << 19 + i;
-    for (u32 m = 0; m < 3; ++m) {
-        const u32 g = kGroups[m];
-        const u32 expected[6] = {g, g + 2, g + 68, g + 68, g + 69, g + 398};
-        for (u32 j = 0; j < 6; ++j) EXPECT_EQ(Slot(page, 100 + 6 * m + j), ByteAddress(expected[j])) << m << "/" << j;
-    }
+    ExpectUnmovedGroupSlots(page, {kGroups[0], kGroups[1], kGroups[2]});
     EXPECT_EQ(Slot(page, 26), 0xFFFFFFFFu);
     EXPECT_EQ(Slot(page, 118), 0xFFFFFFFFu);
     EXPECT_EQ(Slot(page, 200), 0xFFFFFFFFu);
