@@ -2,7 +2,9 @@
 // every slot's Start, End and Length named "<prefix><n> Start" and so on,
 // with free slots at all ones.
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/host/SimHost.h"
@@ -39,6 +41,14 @@ inline void SetPartitions(sim::SimHost& host, const std::vector<PartitionSlot>& 
 inline std::vector<u32> BlockRange(u32 first, u32 last) {
     std::vector<u32> v;
     for (u32 b = first; b <= last; ++b) v.push_back(b);
+    return v;
+}
+
+// The blocks of each inclusive range, one range after the other.
+inline std::vector<u32> BlockRanges(std::initializer_list<std::pair<u32, u32>> ranges) {
+    std::vector<u32> v;
+    for (const auto& [first, last] : ranges)
+        for (u32 b = first; b <= last; ++b) v.push_back(b);
     return v;
 }
 

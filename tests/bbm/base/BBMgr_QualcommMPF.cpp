@@ -29,13 +29,6 @@ std::vector<u32> Deselected(const SchemeBench& bench) {
     return testsupport::ProgramListDeselected(bench.Host(), bench.Geo().devBlocks);
 }
 
-std::vector<u32> Range(u32 first, u32 last) { return testsupport::BlockRange(first, last); }
-
-std::vector<u32> Join(std::vector<u32> a, const std::vector<u32>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // This device with one partition [10, 19] of 8 data blocks in slot 0.
 struct OnePartition : ::testing::Test {
     SchemeBench bench;
@@ -45,7 +38,7 @@ struct OnePartition : ::testing::Test {
 
 TEST_F(OnePartition, MapsSkipBadBlocksInsideThePartitionOnly) {
     bench.Create(kQmp);
-    EXPECT_EQ(Deselected(bench), Join(Range(0, 9), Range(18, 2047)));
+    EXPECT_EQ(Deselected(bench), testsupport::BlockRanges({{0, 9}, {18, 2047}}));
     EXPECT_EQ(bench.Host().SelectionUpdates(), 16u);
 
     const auto answers = bench.PowerUp(BadLists{{{12, 13}, {}, {}, {}}});
@@ -173,12 +166,12 @@ TEST(QmpTable, GapsBetweenPartitionsAndAfterTheLast) {
     };
     const Case cases[] = {
         {"no partition", {}, {}},
-        {"two with a hole", {{0, 4, 9, 3}, {1, 20, 29, 5}}, Join(Join(Range(0, 3), Range(7, 19)), Range(25, 2047))},
+        {"two with a hole", {{0, 4, 9, 3}, {1, 20, 29, 5}}, testsupport::BlockRanges({{0, 3}, {7, 19}, {25, 2047}})},
         {"all sixteen, the last ending early",
          {{0, 0, 9, 10}, {1, 10, 19, 10}, {2, 20, 29, 10}, {3, 30, 39, 10}, {4, 40, 49, 10}, {5, 50, 59, 10},
           {6, 60, 69, 10}, {7, 70, 79, 10}, {8, 80, 89, 10}, {9, 90, 99, 10}, {10, 100, 109, 10},
           {11, 110, 119, 10}, {12, 120, 129, 10}, {13, 130, 139, 10}, {14, 140, 149, 10}, {15, 150, 2047, 5}},
-         Range(155, 2047)},
+         testsupport::BlockRange(155, 2047)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +205,7 @@ TEST_F(OnePartition, ASecondInitializeEditsTheListAgainAndKeepsMapsAndTable) {
     s.Initialize();
     EXPECT_EQ(bench.Host().AllocCalls(), allocs);
     EXPECT_EQ(s.GetSpecialBBmark(), table);
-    EXPECT_EQ(Deselected(bench), Join(Range(0, 29), Range(38, 2047)));
+    EXPECT_EQ(Deselected(bench), testsupport::BlockRanges({{0, 29}, {38, 2047}}));
     bench.PowerUp(BadLists{{{31}, {}, {}, {}}});
     EXPECT_EQ(bench.Translate(31), (Phys{32, 31, 31, 31}));
 }

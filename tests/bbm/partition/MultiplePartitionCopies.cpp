@@ -54,9 +54,7 @@ TEST(MultiplePartitionCopies, OnePartitionMapsAndTheShortPartitionLine) {
         SchemeBench bench;
         SetPartitions(bench.Host(), {{0, 10, 19, 8}}, c.naming);
         bench.Create(c.id);
-        std::vector<u32> deselected = testsupport::BlockRange(0, 9);
-        for (u32 b : testsupport::BlockRange(18, 2047)) deselected.push_back(b);
-        EXPECT_EQ(Deselected(bench), deselected);
+        EXPECT_EQ(Deselected(bench), testsupport::BlockRanges({{0, 9}, {18, 2047}}));
 
         const size_t before = bench.Host().EventLog().size();
         const auto answers = bench.PowerUp(BadLists{{{12, 13}, {12, 13, 15}, {}, {}}});
@@ -149,14 +147,7 @@ TEST(MultiplePartitionCopies, MarvellWalksWithoutTailAndUpdates) {
     const Case cases[] = {
         {"all sixteen used: the blocks after the last data stay selected", sixteen, {}},
         {"fifteen used: those after slot 14's data deselected", fifteen, testsupport::BlockRange(145, 2047)},
-        {"two with a hole",
-         {{0, 4, 9, 3}, {1, 20, 29, 5}},
-         [] {
-             std::vector<u32> v = testsupport::BlockRange(0, 3);
-             for (u32 b : testsupport::BlockRange(7, 19)) v.push_back(b);
-             for (u32 b : testsupport::BlockRange(25, 2047)) v.push_back(b);
-             return v;
-         }()},
+        {"two with a hole", {{0, 4, 9, 3}, {1, 20, 29, 5}}, testsupport::BlockRanges({{0, 3}, {7, 19}, {25, 2047}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

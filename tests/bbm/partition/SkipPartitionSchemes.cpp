@@ -19,6 +19,7 @@ using schemebench::CaughtHostError;
 using schemebench::Geometry;
 using schemebench::SchemeBench;
 using testsupport::BlockRange;
+using testsupport::BlockRanges;
 using Phys = std::array<u32, 4>;
 
 namespace {
@@ -46,12 +47,6 @@ PagePartition Blocks(u32 first, u32 last, u32 dataBlocks, u32 ppb) {
 
 std::vector<u32> Deselected(const SchemeBench& bench) {
     return testsupport::ProgramListDeselected(bench.Host(), bench.Geo().devBlocks);
-}
-
-std::vector<u32> Join(std::initializer_list<std::vector<u32>> parts) {
-    std::vector<u32> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 size_t ListEdits(const SchemeBench& bench) {
@@ -117,8 +112,8 @@ TEST(SkipPartitionSchemes, EachSchemeTakesItsOwnBlocksOffTheProgramList) {
         std::vector<u32> deselected;
     };
     const std::vector<Case> cases = {
-        {kSkipMpf, Join({BlockRange(0, 1), BlockRange(7, 19), BlockRange(28, 2047)})},
-        {kV21, Join({BlockRange(0, 1), BlockRange(7, 19), BlockRange(28, 2047)})},
+        {kSkipMpf, BlockRanges({{0, 1}, {7, 19}, {28, 2047}})},
+        {kV21, BlockRanges({{0, 1}, {7, 19}, {28, 2047}})},
         {kNoOmap, BlockRange(28, 29)},
         {kOmap, {9, 28, 29}},  // the boot partition's last block is its spare
     };
