@@ -84,7 +84,7 @@ std::vector<std::uint8_t> ReadBinaryFile(const std::filesystem::path& file) {
     return bytes;
 }
 
-Job::Job(JobSpec spec, std::vector<std::uint8_t> image)
+Job::Job(JobSpec spec, ImageBytes image)
     : m_spec(std::move(spec)),
       m_board(std::make_unique<Board>(BoardFor(m_spec))),
       m_host(std::make_unique<SimHost>(m_board.get())) {

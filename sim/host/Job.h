@@ -97,7 +97,7 @@ using ReadbackSink = std::function<void(std::uint64_t offset, const std::uint8_t
 class Job {
 public:
     // image: the job's image bytes (block-major pages, main then spare).
-    Job(JobSpec spec, std::vector<std::uint8_t> image);
+    Job(JobSpec spec, ImageBytes image);
     ~Job();
 
     // Device set-up from the job's [socket.N] tables; Run calls it when not done yet.

@@ -5,7 +5,7 @@
 
 namespace sim {
 
-ProgramCoverage::ProgramCoverage(const std::vector<std::uint8_t>& image, std::uint64_t blockBytes) {
+ProgramCoverage::ProgramCoverage(const ImageBytes& image, std::uint64_t blockBytes) {
     const size_t blocks = size_t((image.size() + blockBytes - 1) / blockBytes);
     const std::vector<std::uint8_t> erased(size_t(blockBytes), 0xFF);
     m_withData.resize(blocks);

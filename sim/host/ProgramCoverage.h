@@ -16,7 +16,7 @@ namespace sim {
 class ProgramCoverage {
 public:
     // image: the job's image; blockBytes: bytes of a device block with its spare areas.
-    ProgramCoverage(const std::vector<std::uint8_t>& image, std::uint64_t blockBytes);
+    ProgramCoverage(const ImageBytes& image, std::uint64_t blockBytes);
 
     // Selection calls from index from on, made during one program window.
     void AddProgramWindow(const std::vector<SelectionCall>& calls, size_t from);

@@ -75,7 +75,7 @@ int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ost
     };
     JobSpec spec;
     std::optional<OutputFolder> folder;
-    std::vector<std::uint8_t> image;
+    ImageBytes image;
     try {
         spec = LoadJobFile(jobFile);
         CheckScheme(spec);
@@ -96,7 +96,7 @@ int RunJobFile(const fs::path& jobFile, fs::path outDir, bool progress, std::ost
         return complain(outKey, e.what());
     }
     try {
-        image = ReadBinaryFile(spec.image);
+        image = ImageBytes::MapFile(spec.image);
     } catch (const std::exception& e) {
         return complain("image", e.what());
     }

@@ -118,7 +118,7 @@ const u32* SimHost::CurOpInfoGet() { return m_cur_op; }
 
 u32 SimHost::JobTypeGet() { return m_job_type; }
 
-void SimHost::SetImage(std::vector<u8> image) {
+void SimHost::SetImage(ImageBytes image) {
     m_image = std::move(image);
     m_image_size_text = std::to_string(m_image.size());
 }

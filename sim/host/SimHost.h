@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ProgAPI.h"
+#include "sim/host/ImageBytes.h"
 #include "sim/nand/NandDevice.h"
 
 namespace sim {
@@ -109,8 +110,8 @@ public:
     void SetSetting(const std::string& name, u32 value);
     void SetStringSetting(const std::string& name, const std::string& value);
     void RemoveSetting(const std::string& name);
-    void SetImage(std::vector<u8> image);  // also sets ParamStrGet(18)
-    const std::vector<u8>& Image() const { return m_image; }
+    void SetImage(ImageBytes image);  // also sets ParamStrGet(18)
+    const ImageBytes& Image() const { return m_image; }
     // The device's image area in bytes, as the job's windows show it: the
     // file, then erased bytes up to here. ImageBufGet answers up to the larger
     // of this and the file (default 0: the file alone).
@@ -185,7 +186,7 @@ private:
     std::map<std::string, u32> m_value_reads;
     // Each string setting in its own NUL-padded buffer, so pointers handed out stay valid.
     std::map<std::string, std::vector<char>> m_strings;
-    std::vector<u8> m_image;
+    ImageBytes m_image;
     u64 m_image_area = 0;
     std::string m_image_size_text = "0";
     bool m_byte_swap = false;
