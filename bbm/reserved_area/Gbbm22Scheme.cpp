@@ -197,3 +197,25 @@ void Gbbm22Scheme::SmallControlPageGet(u32 d, u32 page, DATA_MODE_E& mode, u8* d
     const PageLayout layout = Layout();
     ServeComposites(mode, data, [&](u8* out, int i) { ComposeDoubled(out, layout, Kind(i, kind)); });
 }
+
+void Gbbm22Scheme::ServeOneSectorLargePage(u32 d, u32 page, DATA_MODE_E& mode, u8* data[4], const u8* map_tail) {
+    if ((d != 2 && d != 4) || page >= 2) return ServeShared(Blank(), DATA_MODE_BUFFERS, mode, data);
+    using S = SectorSource;
+    const bool locked = d == 4;
+    const PageLayout layout = Layout();
+    ServeComposites(mode, data, [&](u8* out, int i) {
+        FourSectors sectors;
+        if (page == 1) {
+            const u8* map = Kind(i, locked ? kKindLockedMap : kKindUnlockedMap);
+            const S tail = map_tail ? S::Of(map_tail) : S::SignatureOf(map);
+            sectors = {S::Of(map), S::Of(map), tail, tail};
+        } else if (locked) {
+            const S header = S::Of(Kind(i, kKindLockedHeader)), table = S::Of(Kind(i, kKindBlank));
+            sectors = {header, header, table, table};
+        } else {
+            const S header = S::Of(Kind(i, kKindUnlockedHeader));
+            sectors = {header, header, S::Blank(), S::Blank()};
+        }
+        ComposeFourSectors(out, layout, nullptr, sectors);
+    });
+}

@@ -65,6 +65,13 @@ protected:
     // non-0 gives Start and Length in bytes of the main areas of a block.
     void FillPartitionTableInBlocks();
 
+    // Large pages of the schemes with one-sector maps: the UPCB (d = 2) page 0
+    // [K0 K0 blank blank] and the LPCB (d = 4) page 0 [K2 K2 K1 K1]; page 1
+    // the map twice, then twice map_tail (null: blank opening with the map's
+    // signature, with the map's group); every other page blank. The spare
+    // groups are the source pages' own.
+    void ServeOneSectorLargePage(u32 d, u32 page, DATA_MODE_E& mode, u8* data[4], const u8* map_tail);
+
     // A built kind page's spare by the page style, then the pair swap of a
     // 16-bit bus.
     void FinishKindPage(u8* page, u8 kind, PageStyle style);

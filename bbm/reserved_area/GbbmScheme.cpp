@@ -104,10 +104,7 @@ void GbbmScheme::CheckAreasAndCountDataBlocks() {
     // Sums in 64 bits: settings near 2^32 must not wrap past a check.
     const u64 N = m_dev_blocks, I = m_img_blocks, R = m_usRBAStartNo, S = m_usRBABlkAmount, U = m_usUBAStartNo,
               L = m_UnlockedAreaStartBlk;
-    const struct {
-        bool fails;
-        const char* message;
-    } checks[] = {
+    if (RaiseFirstFailing({
         {I > N, "Image blks exceed device blks"},
         {U >= N, "UBA area exceeds device size."},
         {R + S > N, "RBA area exceeds device size."},
@@ -117,13 +114,18 @@ void GbbmScheme::CheckAreasAndCountDataBlocks() {
         {L >= R, "Start of second partition overlaps with RBA area"},
         // D = I - U - S below would wrap.
         {I < U + S, "Image blks below UBA start plus RBA blocks"},
-    };
-    for (const auto& c : checks)
+    }))
+        return;
+    m_DataBlkAmount = R > U ? u32(I - (S + U)) : u32(I - U);
+}
+
+bool GbbmScheme::RaiseFirstFailing(std::initializer_list<AreaCheck> checks) {
+    for (const AreaCheck& c : checks)
         if (c.fails) {
             m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_file, c.message);
-            return;
+            return true;
         }
-    m_DataBlkAmount = R > U ? u32(I - (S + U)) : u32(I - U);
+    return false;
 }
 
 u32 GbbmScheme::RejectSocket(const char* format, u32 n, int dut) {

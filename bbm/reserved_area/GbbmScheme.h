@@ -4,6 +4,8 @@
 // control blocks and replacements of each socket, and the page buffers the
 // control pages are built and composed in.
 #pragma once
+#include <initializer_list>
+
 #include "BadBlockMgr.h"
 #include "reserved_area/ControlBlockAllocator.h"
 #include "reserved_area/GbbmLayout.h"
@@ -88,6 +90,13 @@ protected:
     // The area checks in order (553 with the first failing one's message),
     // then D.
     void CheckAreasAndCountDataBlocks();
+    struct AreaCheck {
+        bool fails;
+        const char* message;
+    };
+    // 553 with the message of the first check that fails; answers whether one did.
+    bool RaiseFirstFailing(std::initializer_list<AreaCheck> checks);
+
     // Logs the line (format with n and DUT index + 1) and fails the socket;
     // answers 1 when no socket is left.
     u32 RejectSocket(const char* format, u32 n, int dut);

@@ -37,22 +37,8 @@ void SetUlqSettings(sim::SimHost& host, const Areas& a) {
     host.SetSetting(kFormat, 0);
 }
 
-struct Ulq {
-    explicit Ulq(Geometry g, Areas a = {}) : bench(g) { SetUlqSettings(bench.Host(), a); }
-    Gbbm22Scheme& Create() {
-        bench.Create(kUlq);
-        return Scheme();
-    }
-    Gbbm22Scheme& Scheme() { return bench.SchemeAs<Gbbm22Scheme>(); }
-    u32 PageBytes() const { return bench.Geo().PageBytes(); }
-    u32 MainBytes() const { return bench.Geo().mainWords * bench.Geo().WordBytes(); }
-    // A control page through a window of one block (the scheme reads none).
-    PageAnswer ControlPage(u32 blk, u32 page) {
-        bench.SetPatternImage(1);
-        ImagePageInfo window = bench.Window(0, 1);
-        return bench.PageData(blk, page, window);
-    }
-    SchemeBench bench;
+struct Ulq : gbbm22test::V22SchemeBench {
+    explicit Ulq(Geometry g, Areas a = {}) : V22SchemeBench(g, kUlq) { SetUlqSettings(bench.Host(), a); }
 };
 
 Bytes Head(const Bytes& b, size_t at, size_t n) {
@@ -172,27 +158,15 @@ TEST(UlqLargePages, EveryPageOfTheSixBlocks) {
     EXPECT_EQ(Head(Built(s, 3, gbbm::kKindBlank, g), 0, 64), TablePage(kSets));
     EXPECT_EQ(s.PartitionEntries(), 3u);
 
-    using K = std::array<Src, 4>;
     const Src none{}, sig3{gbbm::kKindUnlockedMap, true}, sig4{gbbm::kKindLockedMap, true};
-    for (u32 d = 0; d < 6; ++d)
-        for (u32 page = 0; page < g.pagesPerBlock; ++page) {
-            SCOPED_TRACE("D + " + std::to_string(d) + " page " + std::to_string(page));
-            const PageAnswer a = t.ControlPage(D + d, page);
-            EXPECT_EQ(a.mode, d < 2 ? DATA_MODE_IMAGE : DATA_MODE_BUFFERS);
-            for (int i = 0; i < 4; ++i) {
-                const u8* served = a.data[size_t(d < 2 ? 0 : i)];
-                if ((d != 2 && d != 4) || page >= 2) {
-                    EXPECT_TRUE(AllFF(served, t.PageBytes())) << i;
-                    continue;
-                }
-                K src;
-                if (d == 2 && page == 0) src = {Src{0}, Src{0}, none, none};
-                if (d == 2 && page == 1) src = {Src{3}, Src{3}, sig3, sig3};
-                if (d == 4 && page == 0) src = {Src{2}, Src{2}, Src{1}, Src{1}};
-                if (d == 4 && page == 1) src = {Src{4}, Src{4}, sig4, sig4};
-                EXPECT_EQ(PageBytes(served, t.PageBytes()), ModelLargePage(s, i, g, src)) << i;
-            }
-        }
+    gbbm22test::ExpectSixBlocksOfLargePages(t, D, [&](u32 d, u32 page, int i) {
+        std::array<Src, 4> src;
+        if (d == 2) src = page == 0 ? std::array<Src, 4>{Src{0}, Src{0}, none, none}
+                                    : std::array<Src, 4>{Src{3}, Src{3}, sig3, sig3};
+        if (d == 4) src = page == 0 ? std::array<Src, 4>{Src{2}, Src{2}, Src{1}, Src{1}}
+                                    : std::array<Src, 4>{Src{4}, Src{4}, sig4, sig4};
+        return ModelLargePage(s, i, g, src);
+    });
     EXPECT_EQ(CaughtHostError([&] { t.ControlPage(D + 6, 0); }).code, 40u);
 }
 

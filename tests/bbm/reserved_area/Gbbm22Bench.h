@@ -53,6 +53,50 @@ struct V22 : AreaSchemeBench<Gbbm22VxnScheme, kVxn> {
     }
 };
 
+// A bench for any v2.2 scheme by its ID, with the control pages asked
+// through a window of one block (the scheme reads none).
+struct V22SchemeBench {
+    V22SchemeBench(Geometry g, u32 id) : bench(g), m_id(id) {}
+    Gbbm22Scheme& Create() {
+        bench.Create(m_id);
+        return Scheme();
+    }
+    Gbbm22Scheme& Scheme() { return bench.SchemeAs<Gbbm22Scheme>(); }
+    u32 PageBytes() const { return bench.Geo().PageBytes(); }
+    u32 MainBytes() const { return bench.Geo().mainWords * bench.Geo().WordBytes(); }
+    schemebench::PageAnswer ControlPage(u32 blk, u32 page) {
+        bench.SetPatternImage(1);
+        ImagePageInfo window = bench.Window(0, 1);
+        return bench.PageData(blk, page, window);
+    }
+    SchemeBench bench;
+
+private:
+    u32 m_id;
+};
+
+// Every page of the six control blocks from logical block first on, of
+// the schemes whose large pages carry only the UPCB's (d = 2) and the LPCB's
+// (d = 4) pages 0 and 1: the blank blocks in mode 0, the other pages blank,
+// those four as expected(d, page, dut) gives them.
+template <class Expected>
+void ExpectSixBlocksOfLargePages(V22SchemeBench& t, u32 first, Expected&& expected) {
+    const u32 P = t.PageBytes();
+    for (u32 d = 0; d < 6; ++d)
+        for (u32 page = 0; page < t.bench.Geo().pagesPerBlock; ++page) {
+            SCOPED_TRACE("control block " + std::to_string(d) + " page " + std::to_string(page));
+            const schemebench::PageAnswer a = t.ControlPage(first + d, page);
+            EXPECT_EQ(a.mode, d < 2 ? DATA_MODE_IMAGE : DATA_MODE_BUFFERS);
+            for (int i = 0; i < 4; ++i) {
+                const u8* served = a.data[size_t(d < 2 ? 0 : i)];
+                if ((d != 2 && d != 4) || page >= 2)
+                    EXPECT_TRUE(AllFF(served, P)) << i;
+                else
+                    EXPECT_EQ(PageBytes(served, P), expected(d, page, i)) << i;
+            }
+        }
+}
+
 // A kind page as built, before the pair swap of a 16-bit bus.
 inline Bytes Built(const Gbbm22VxnScheme& s, int dut, u8 kind, const Geometry& g) {
     const Bytes b = PageBytes(s.KindPage(dut, kind), g.PageBytes());
