@@ -10,10 +10,6 @@
 #include "HammingModel.h"
 #include "codes/XsrSectorEcc.h"
 
-using testsupport::ModelParities;
-using testsupport::PackBits;
-using testsupport::SectorParities;
-
 namespace {
 
 using Sector = std::array<u8, 512>;
@@ -46,31 +42,6 @@ std::array<u8, 3> Three(const Sector& s, u32 wordSize) {
     std::array<u8, 3> e{};
     GetEccForBus(s.data(), e.data(), wordSize);
     return e;
-}
-
-// Both codes straight from their layouts, every bit inverted.
-std::array<u8, 4> ModelFour(const Sector& s) {
-    const SectorParities m = ModelParities(s.data());
-    const int* l = m.lp;
-    const int* c = m.cp;
-    int total = 0;
-    for (u8 b : s) total ^= __builtin_parity(b);
-    return {u8(~PackBits({l[7], l[6], l[5], l[4], l[3], l[2], l[1], l[0]})),
-            u8(~PackBits({l[15], l[14], l[13], l[12], l[11], l[10], l[9], l[8]})),
-            u8(~PackBits({c[5], c[4], c[3], c[2], c[1], c[0], l[17], l[16]})),
-            u8(PackBits({1, !total, 1, !total, 0, 0, 0, 0}))};
-}
-std::array<u8, 3> ModelThree(const Sector& s, u32 wordSize) {
-    const SectorParities m = ModelParities(s.data());
-    const int* l = m.lp;
-    const int* c = m.cp;
-    if (wordSize == 2)
-        return {u8(~PackBits({l[13], l[12], l[11], l[10], l[9], l[8], l[7], l[6]})),
-                u8(~PackBits({c[3], c[2], c[1], c[0], l[17], l[16], l[15], l[14]})),
-                u8(~PackBits({l[5], l[4], l[3], l[2], l[1], l[0], c[5], c[4]}))};
-    return {u8(~PackBits({l[11], l[10], l[9], l[8], l[7], l[6], l[5], l[4]})),
-            u8(~PackBits({c[1], c[0], l[17], l[16], l[15], l[14], l[13], l[12]})),
-            u8(~PackBits({l[3], l[2], l[1], l[0], c[5], c[4], c[3], c[2]}))};
 }
 
 }  // namespace
@@ -111,8 +82,8 @@ TEST(XsrSectorEcc, BothCodesMatchTheBitwiseModel) {
     }
     for (size_t k = 0; k < sectors.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(Four(sectors[k]), ModelFour(sectors[k]));
-        EXPECT_EQ(Three(sectors[k], 1), ModelThree(sectors[k], 1));
-        EXPECT_EQ(Three(sectors[k], 2), ModelThree(sectors[k], 2));
+        EXPECT_EQ(Four(sectors[k]), testsupport::ModelXsrCode4(sectors[k].data()));
+        EXPECT_EQ(Three(sectors[k], 1), testsupport::ModelXsrCode3(sectors[k].data(), 1));
+        EXPECT_EQ(Three(sectors[k], 2), testsupport::ModelXsrCode3(sectors[k].data(), 2));
     }
 }

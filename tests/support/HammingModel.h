@@ -59,6 +59,31 @@ inline std::array<std::uint8_t, 3> ModelMakeEcc512(const std::uint8_t* sector) {
     return ModelMakeEcc512(ModelParities(sector));
 }
 
+// The 4-byte XSR code: the inverted EccGen3 layout, then 0xF0 for an even
+// sector, 0xA0 for an odd one.
+inline std::array<std::uint8_t, 4> ModelXsrCode4(const std::uint8_t* sector) {
+    const std::array<std::uint8_t, 3> c = ModelEccGen3(sector, true);
+    int total = 0;
+    for (int a = 0; a < 512; ++a)
+        for (int p = 0; p < 8; ++p) total ^= (sector[a] >> p) & 1;
+    return {c[0], c[1], c[2], PackBits({1, !total, 1, !total, 0, 0, 0, 0})};
+}
+// The 3-byte XSR code of a bus of wordSize bytes, every bit inverted.
+inline std::array<std::uint8_t, 3> ModelXsrCode3(const std::uint8_t* sector, int wordSize) {
+    const SectorParities m = ModelParities(sector);
+    const int* l = m.lp;
+    const int* c = m.cp;
+    std::array<std::uint8_t, 3> v =
+        wordSize == 2 ? std::array<std::uint8_t, 3>{PackBits({l[13], l[12], l[11], l[10], l[9], l[8], l[7], l[6]}),
+                                                    PackBits({c[3], c[2], c[1], c[0], l[17], l[16], l[15], l[14]}),
+                                                    PackBits({l[5], l[4], l[3], l[2], l[1], l[0], c[5], c[4]})}
+                      : std::array<std::uint8_t, 3>{PackBits({l[11], l[10], l[9], l[8], l[7], l[6], l[5], l[4]}),
+                                                    PackBits({c[1], c[0], l[17], l[16], l[15], l[14], l[13], l[12]}),
+                                                    PackBits({l[3], l[2], l[1], l[0], c[5], c[4], c[3], c[2]})};
+    for (auto& b : v) b = std::uint8_t(~b);
+    return v;
+}
+
 // The MX31 controller's 24-bit code of 512 data bytes, straight from its
 // definition: LP2..LP17, CP0..CP5, LP0, LP1, every parity inverted.
 inline std::uint32_t ModelMx31Code24(const std::uint8_t* data) {

@@ -53,4 +53,31 @@ inline Bytes Map(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ent
     return WithLargeSpare(std::move(p));
 }
 
+struct V22Socket {
+    std::vector<std::uint32_t> bad;
+    std::uint32_t upcb, upcbPartner, lpcb, lpcbPartner;
+    std::vector<std::uint32_t> dataBlocks;  // physical block of logical 0 .. 7
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ubmp, lbmp;
+};
+
+// Sockets 1-4 of the v2.2 jobs (locked 0-3, unlocked 4-7, RBA 8-2047; the
+// blank blocks are erased and programmed with 0xFF only).
+inline const V22Socket kV22Sockets[4] = {
+    {{2, 5, 2047}, 10, 11, 2046, 2045, {0, 1, 2044, 3, 4, 12, 6, 7}, {{5, 12}}, {{2, 2044}}},
+    {{}, 10, 11, 2047, 2046, {0, 1, 2, 3, 4, 5, 6, 7}, {}, {}},
+    {{3, 6, 8}, 11, 12, 2047, 2046, {0, 1, 2, 2045, 4, 5, 13, 7}, {{6, 13}}, {{3, 2045}}},
+    {{1, 2, 7, 9, 2046}, 11, 12, 2047, 2045, {0, 2044, 2043, 3, 4, 5, 6, 13}, {{7, 13}}, {{1, 2044}, {2, 2043}}},
+};
+
+inline std::string SocketsToml(const V22Socket (&sockets)[4], bool load) {
+    std::string s;
+    for (int k = 0; k < 4; ++k) {
+        std::string list;
+        for (std::uint32_t b : sockets[k].bad) list += (list.empty() ? "" : ", ") + std::to_string(b);
+        s += "[socket." + std::to_string(k + 1) + "]\nbad_blocks = [" + list + "]\n" +
+             (load ? "load = \"old" + std::to_string(k + 1) + ".bin\"\n" : "");
+    }
+    return s;
+}
+
 }  // namespace gbbmjob

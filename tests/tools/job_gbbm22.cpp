@@ -73,35 +73,11 @@ Bytes Composite(const std::vector<std::pair<const Bytes*, std::uint32_t>>& secto
     return out;
 }
 
-struct SocketCase {
-    std::vector<std::uint32_t> bad;
-    std::uint32_t upcb, upcbPartner, lpcb, lpcbPartner;
-    std::vector<std::uint32_t> dataBlocks;  // physical block of logical 0 .. 7
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> ubmp, lbmp;
-};
-
-// Sockets 1-4 (the blank blocks are erased and programmed with 0xFF only).
-const SocketCase kSockets[4] = {
-    {{2, 5, 2047}, 10, 11, 2046, 2045, {0, 1, 2044, 3, 4, 12, 6, 7}, {{5, 12}}, {{2, 2044}}},
-    {{}, 10, 11, 2047, 2046, {0, 1, 2, 3, 4, 5, 6, 7}, {}, {}},
-    {{3, 6, 8}, 11, 12, 2047, 2046, {0, 1, 2, 2045, 4, 5, 13, 7}, {{6, 13}}, {{3, 2045}}},
-    {{1, 2, 7, 9, 2046}, 11, 12, 2047, 2045, {0, 2044, 2043, 3, 4, 5, 6, 13}, {{7, 13}}, {{1, 2044}, {2, 2043}}},
-};
-
-std::string SocketsToml(bool load) {
-    std::string s;
-    for (int k = 0; k < 4; ++k) {
-        std::string list;
-        for (std::uint32_t b : kSockets[k].bad) list += (list.empty() ? "" : ", ") + std::to_string(b);
-        s += "[socket." + std::to_string(k + 1) + "]\nbad_blocks = [" + list + "]\n" +
-             (load ? "load = \"old" + std::to_string(k + 1) + ".bin\"\n" : "");
-    }
-    return s;
-}
+const V22Socket (&kSockets)[4] = kV22Sockets;
 
 std::string JobText(std::uint32_t id, const std::string& extra, bool load = false) {
     return "image = \"img.bin\"\noperations = [\"erase\", \"program\", \"verify\", \"read\"]\n" + extra +
-           "[settings]\n\"Bad block handling type\" = " + std::to_string(id) + "\n" + kSettings + SocketsToml(load);
+           "[settings]\n\"Bad block handling type\" = " + std::to_string(id) + "\n" + kSettings + SocketsToml(kSockets, load);
 }
 
 class Gbbm22Job : public NandjobRun {};
@@ -132,7 +108,7 @@ TEST_F(Gbbm22Job, VxnAndZorvOnFourSocketsByteForByte) {
 
         for (int s = 1; s <= 4; ++s) {
             SCOPED_TRACE("socket " + std::to_string(s));
-            const SocketCase& c = kSockets[s - 1];
+            const V22Socket& c = kSockets[s - 1];
             RefDevice rd(c.bad);
             for (std::uint32_t log = 0; log < kDataBlocks; ++log)
                 rd.WriteBlock(c.dataBlocks[log], image.data() + size_t(log) * kBlockBytes, kPageBytes);
