@@ -10,6 +10,7 @@
 #include "console.h"
 #include "reserved_area/BadBlockMapPage.h"
 #include "reserved_area/GbbmSpare.h"
+#include "reserved_area/ListedReplacement.h"
 #include "reserved_area/XsrGuardedScheme.h"
 
 using namespace gbbm;
@@ -171,7 +172,7 @@ void BBMgr_ADI_XSR::BlockNumTranslate(u32 log, u32 phys[4]) {
         for (int i = 0; i < 4; ++i) phys[i] = m_control[i].Block(m_control_set, d);
         return;
     }
-    for (int i = 0; i < 4; ++i) phys[i] = ReplacementOf(i, log);
+    for (int i = 0; i < 4; ++i) phys[i] = ListedReplacementOr(m_bad_blk_list[i], m_bad_blk_listed[i], log, log);
 }
 
 u32 BBMgr_ADI_XSR::PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) {
