@@ -52,13 +52,7 @@ image = "img.bin"
 operations = ["program", "verify"]
 [settings]
 "Bad block handling type" = 0xe3
-[socket.1]
-bad_blocks = [2]
-[socket.2]
-bad_blocks = [5, 6]
-[socket.4]
-bad_blocks = [1, 2047]
-)");
+)" + SocketBadBlocksToml(bad));
     ASSERT_EQ(status, sim::kExitPass) << FileText(dir / "stderr.txt");
     const nlohmann::json r = Report("jx");
     EXPECT_EQ(r["scheme"]["name"], "Skip_JX_BBT");

@@ -34,13 +34,7 @@ image = "img.bin"
 operations = ["program", "verify"]
 [settings]
 "Bad block handling type" = 0x7f
-[socket.1]
-bad_blocks = [2]
-[socket.2]
-bad_blocks = [5, 6, 511]
-[socket.4]
-bad_blocks = [1, 7, 480]
-)");
+)" + SocketBadBlocksToml(bad));
     ASSERT_EQ(status, sim::kExitPass) << FileText(dir / "stderr.txt");
     const nlohmann::json r = Report("veq");
     EXPECT_EQ(r["scheme"]["name"], "VEQ No Map style");

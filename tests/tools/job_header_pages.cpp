@@ -48,14 +48,7 @@ TEST_P(HeaderJobs, HeaderAndImageOnFourSockets) {
     const std::vector<std::uint32_t> bad[4] = {{0}, {1, 4}, {}, {2, 3, 300}};  // sockets 1-4
     std::string job = "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\n";
     if (*j.programBlocks) job += std::string("program_blocks = \"") + j.programBlocks + "\"\n";
-    job += "[settings]\n\"Bad block handling type\" = " + std::to_string(j.id) + R"(
-[socket.1]
-bad_blocks = [0]
-[socket.2]
-bad_blocks = [1, 4]
-[socket.4]
-bad_blocks = [2, 3, 300]
-)";
+    job += "[settings]\n\"Bad block handling type\" = " + std::to_string(j.id) + "\n" + SocketBadBlocksToml(bad);
     const int status = Run(j.name, job);
     ASSERT_EQ(status, sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
     const nlohmann::json r = Report(j.name);

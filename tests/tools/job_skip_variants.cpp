@@ -8,19 +8,7 @@ using namespace schemejob;
 
 namespace {
 
-using BadLists = std::array<std::vector<std::uint32_t>, 4>;  // [socket - 1]
-
-// The job's socket sections: each socket's factory bad blocks.
-std::string SocketSections(const BadLists& bad) {
-    std::string text;
-    for (int s = 1; s <= 4; ++s) {
-        text += "[socket." + std::to_string(s) + "]\nbad_blocks = [";
-        for (size_t k = 0; k < bad[size_t(s - 1)].size(); ++k)
-            text += (k ? ", " : "") + std::to_string(bad[size_t(s - 1)][k]);
-        text += "]\n";
-    }
-    return text;
-}
+using BadLists = std::vector<std::uint32_t>[4];  // [socket - 1]
 
 const std::uint8_t* ImagePage(const std::vector<std::uint8_t>& image, std::uint32_t log, std::uint32_t page) {
     return image.data() + size_t(log) * kBlockBytes + size_t(page) * kPageBytes;
@@ -44,7 +32,7 @@ protected:
     nlohmann::json FailingProgramJob(const std::string& name, const std::string& settings, const BadLists& bad,
                                      const std::string& top = "") {
         const int status = Run(name, "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\n" + top +
-                                         "[settings]\n" + settings + SocketSections(bad));
+                                         "[settings]\n" + settings + SocketBadBlocksToml(bad));
         EXPECT_EQ(status, sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
         return Report(name);
     }
@@ -72,7 +60,7 @@ TEST_F(SkipVariantJobs, MlcLeavesPagesTwoToFiveOfLogicalBlockZeroErased) {
     constexpr std::uint32_t kBlocks = 4;
     const auto image = MakeImage(kBlocks, 62);
     WriteFile(dir / "img.bin", image);
-    const BadLists bad = {{{3}, {1, 2}, {}, {0}}};
+    const BadLists bad = {{3}, {1, 2}, {}, {0}};
     const nlohmann::json r = FailingProgramJob("mlc", "\"Bad block handling type\" = 0x62\n", bad);
     EXPECT_EQ(r["scheme"]["name"], "Skip Bad Blocks for MLC");
     EXPECT_EQ(Verdicts(r), (std::vector<std::string>{"pass", "pass", "pass", "fail"}));
@@ -113,7 +101,7 @@ TEST_F(SkipVariantJobs, GaldricRejectsBlockNineAndMarksTheOtherBadBlocks) {
     constexpr std::uint32_t kBlocks = 14;
     const auto image = MakeImage(kBlocks, 58);
     WriteFile(dir / "img.bin", image);
-    const BadLists bad = {{{9}, {12, 13}, {}, {10, 30}}};
+    const BadLists bad = {{9}, {12, 13}, {}, {10, 30}};
     const nlohmann::json r = FailingProgramJob("galdric", "\"Bad block handling type\" = 0x58\n", bad);
     EXPECT_EQ(Verdicts(r), (std::vector<std::string>{"fail", "pass", "pass", "pass"}));
     ExpectFirstFailure(r, 1, READ, 0x9800, 0);
@@ -143,7 +131,7 @@ TEST_F(SkipVariantJobs, ZonedSkipAcceptsTwentyTwoBadBlocksInAZoneAndRejectsTwent
         for (std::uint32_t k = 0; k < n; ++k) v.push_back(first + 2 * k);
         return v;
     };
-    const BadLists bad = {{run(1, 22), run(2, 23), {1500}, {}}};
+    const BadLists bad = {run(1, 22), run(2, 23), {1500}, {}};
     const nlohmann::json r = FailingProgramJob(
         "zones", "\"Bad block handling type\" = 0x15\n\"Bad Block Marker Offset\" = 1\n", bad);
     EXPECT_EQ(Verdicts(r), (std::vector<std::string>{"pass", "fail", "pass", "pass"}));
@@ -163,7 +151,7 @@ TEST_F(SkipVariantJobs, BlockZeroOnlyProgramsImageBlockZeroAlone) {
     constexpr std::uint32_t kBlocks = 8;
     const auto image = MakeImage(kBlocks, 209);
     WriteFile(dir / "img.bin", image);
-    const BadLists bad = {{{1}, {3, 4}, {0}, {}}};
+    const BadLists bad = {{1}, {3, 4}, {0}, {}};
     const nlohmann::json r =
         FailingProgramJob("block0", "\"Bad block handling type\" = 0xd1\n", bad, "program_blocks = \"1-7\"\n");
     EXPECT_EQ(Verdicts(r), (std::vector<std::string>{"pass", "pass", "fail", "pass"}));
