@@ -49,7 +49,7 @@ public:
         std::vector<FixedSlot> fixedSlots;  // written in NewDevicesNotify
         std::vector<GoodSlot> goodSlots;    // these two after the scan
         std::vector<PieceSlot> pieceSlots;
-        // Slots from firstSlot on of pairs pieces from firstPiece on: each
+        // Two slots per pair piece, from firstSlot and firstPiece on: the
         // pair's start, then its start + 2.
         void PairSlots(u32 firstSlot, u32 firstPiece, u32 pairs);
         // Each group's blocks G, +1, +2, +3, +68, +69 held from work space
