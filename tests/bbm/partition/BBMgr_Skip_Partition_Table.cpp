@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "SchemeBench.h"
+#include "SchemeLifecycle.h"
 #include "SkipPartitionTableModel.h"
 #include "byte_order.h"
 #include "sim/ose/Console.h"
@@ -325,11 +326,7 @@ TEST(SkipPartitionTableRefusals, GeometryAndMemory) {
 }
 
 TEST(SkipPartitionTableLifecycle, RegistrationDestructorLineAndNothingLeft) {
-    BBSchemeQueryFn fn = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(kId, &fn));
-    void* name = nullptr;
-    ASSERT_TRUE(fn(BB_QUERY_NAME, &name));
-    EXPECT_STREQ(static_cast<const char*>(name), "Skip in Partitions with Table");
+    schemebench::ExpectRegisteredAs(kId, "Skip in Partitions with Table");
     SchemeBench bench(ThisDevice());
     bench.SetPatternImage(72);
     bench.Create(kId);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Gbbm2Bench.h"
+#include "SchemeLifecycle.h"
 #include "reserved_area/FourSectorPage.h"
 #include "sim/ose/Console.h"
 
@@ -340,11 +341,7 @@ TEST(Gbbm2PageSizes, RefusedAtPowerUp) {
 }
 
 TEST(Gbbm2Lifecycle, RegistrationDestructorAndBuffers) {
-    const char* name = nullptr;
-    BBSchemeQueryFn fn = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(kGbbm2), &fn));
-    ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(fn, &name));
-    EXPECT_STREQ(name, "Samsung GBBM2");
+    schemebench::ExpectRegisteredAs(kGbbm2, "Samsung GBBM2");
 
     Gbbm2 t(Small8());
     t.Create();

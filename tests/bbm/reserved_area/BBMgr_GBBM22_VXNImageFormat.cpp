@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Gbbm22Bench.h"
+#include "SchemeLifecycle.h"
 #include "byte_order.h"
 #include "sim/ose/Console.h"
 
@@ -491,11 +492,7 @@ TEST(V22PageSizes, RefusedAtPowerUpAndWhenServed) {
 }
 
 TEST(V22Lifecycle, RegistrationConsoleLinesAndBuffers) {
-    const char* name = nullptr;
-    BBSchemeQueryFn fn = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(kVxn), &fn));
-    ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(fn, &name));
-    EXPECT_STREQ(name, "GBBM v2.2 for VXN Image Format");
+    schemebench::ExpectRegisteredAs(kVxn, "GBBM v2.2 for VXN Image Format");
 
     V22 t(Small8());
     sim::console::Clear();

@@ -8,6 +8,7 @@
 
 #include "EngineRig.h"
 #include "Gbbm22Bench.h"
+#include "SchemeLifecycle.h"
 #include "sim/ose/Console.h"
 
 using namespace gbbm22test;
@@ -118,11 +119,7 @@ TEST(ZorvEngine, VerifyRebuildsThePagesFirst) {
 }
 
 TEST(Zorv, RegistrationAndConsoleLines) {
-    const char* name = nullptr;
-    BBSchemeQueryFn fn = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(kZorv), &fn));
-    ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(fn, &name));
-    EXPECT_STREQ(name, "ZORV GBBM v2.2");
+    schemebench::ExpectRegisteredAs(kZorv, "ZORV GBBM v2.2");
     V22 t(Small8());
     sim::console::Clear();
     t.Create(kZorv);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Gbbm2Bench.h"
+#include "SchemeLifecycle.h"
 #include "reserved_area/FourSectorPage.h"
 #include "sim/ose/Console.h"
 
@@ -226,11 +227,7 @@ TEST(UpcbPages, SmallPageSpareOnASixteenBitBus) {
 // host's lists are left as they are.
 TEST(UpcbLifecycle, ReadRangeListsDestructorAndBuffers) {
     Upcb t(Pages8(Wide16()));
-    BBSchemeQueryFn fn = nullptr;
-    const char* name = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(kUpcb), &fn));
-    ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(fn, &name));
-    EXPECT_STREQ(name, "Samsung GBBM2_UPCB");
+    schemebench::ExpectRegisteredAs(kUpcb, "Samsung GBBM2_UPCB");
 
     Gbbm2Scheme& s = t.Powered();
     EXPECT_EQ(s.NumBlocksReadGet(), D + 3);
