@@ -1,7 +1,7 @@
 // What the partition schemes take from the module's own heap: the data-offset
-// schemes' partition arrays (renewed by every Initialize) and 0x99's erased
-// reference page. This program replaces the nothrow array allocation to
-// count live blocks and to refuse one of a given size.
+// schemes' partition arrays (renewed by every Initialize), 0x99's erased
+// reference page and 0xb8's page buffers. This program replaces the nothrow
+// array allocation to count live blocks and to refuse one of a given size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +55,7 @@ using schemebench::SchemeBench;
 using testsupport::PartitionNaming;
 
 namespace {
-constexpr u32 kQmp21 = 0x73, kLurvanta = 0xb6, kSkipMlc = 0x99;
+constexpr u32 kQmp21 = 0x73, kLurvanta = 0xb6, kSkipMlc = 0x99, kUboot = 0xb8;
 constexpr size_t kArrayBytesPerSlot = 8 * sizeof(u32);
 
 void SetLayout(SchemeBench& bench, u32 slots) {
@@ -125,4 +125,21 @@ TEST(PartitionModuleHeap, NoRoomForTheErasedReferencePageStopsInitialize) {
     EXPECT_EQ(e.file, "BBMgr_SkipMPF_MLC");
     EXPECT_TRUE(bench.Host().SelectionCalls().empty());
     EXPECT_EQ(bench.Host().SettingsAsked().count("QMP Partition 1 Start"), 0u);
+}
+
+// 0xb8 without its blank page stops construction with the text in the file
+// argument; what it had already taken goes back.
+TEST(PartitionModuleHeap, NoRoomForTheUbootBlankPageStopsConstruction) {
+    SchemeBench bench;
+    testsupport::SetPartitions(bench.Host(), {{0, 0, 19, 10}});
+    const size_t before = LiveModuleBlocks();
+    g_refused_bytes = bench.Geo().PageBytes();
+    const auto e = CaughtHostError([&] { bench.Construct(kUboot); });
+    EXPECT_EQ(g_refused_bytes, 0u);
+    EXPECT_EQ(e.code, ERR_RUNTIME);
+    EXPECT_EQ(e.file, "Not Enough Available memory.");
+    EXPECT_EQ(e.message, "");
+    EXPECT_FALSE(bench.HasScheme());
+    EXPECT_EQ(LiveModuleBlocks(), before);
+    EXPECT_TRUE(bench.Host().SelectionCalls().empty());
 }

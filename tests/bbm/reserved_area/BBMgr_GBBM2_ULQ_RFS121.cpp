@@ -256,6 +256,22 @@ TEST(UlqInitialize, SmallRbaAndShortImage) {
     }
 }
 
+// With the image from UBA block 4 the engine programs the control blocks
+// as logical blocks D .. D + 5: both lists select those numbers too, beside
+// R .. R + 5.
+TEST(UlqInitialize, ControlBlocksSelectedUnderTheNumbersTheEngineUses) {
+    Ulq t(Small8(), {1900, 148, 4, 1000});
+    for (auto list : {SECTOR_LIST_PROGRAM, SECTOR_LIST_ERASE}) t.bench.Host().SelectAll(list, false);
+    const u32 d = t.Create().DataBlocks();
+    ASSERT_EQ(d, D - 4);
+    for (auto list : {SECTOR_LIST_PROGRAM, SECTOR_LIST_ERASE}) {
+        SCOPED_TRACE(int(list));
+        for (u32 b = d; b < R + 6; ++b) EXPECT_TRUE(t.bench.Host().Selected(list, b)) << b;
+        EXPECT_FALSE(t.bench.Host().Selected(list, d - 1));
+        EXPECT_FALSE(t.bench.Host().Selected(list, R + 6));
+    }
+}
+
 TEST(UlqLifecycle, RegistrationConsoleLinesAndBuffers) {
     const schemebench::Registration r = schemebench::RegisteredAs(kUlq);
     EXPECT_EQ(r.name, "Samsung GBBM2.2 For ULQ File");
