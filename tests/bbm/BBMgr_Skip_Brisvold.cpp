@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ListPageModels.h"
 #include "SchemeBench.h"
 #include "base/BBMgr_Skip_Brisvold.h"
 #include "sim/ose/Console.h"
 
+using listpagemodel::BrisvoldBitwiseCrc;
 using schemebench::BadLists;
 using schemebench::CaughtHostError;
 using schemebench::Geometry;
@@ -30,19 +32,6 @@ Geometry EightBit(u32 mainBytes, u32 spareBytes) {
     return g;
 }
 
-// The CRC bit by bit as the boot loader defines it: the first four bytes
-// inverted as the register, every later bit shifted in from below.
-u32 BitwiseCrc(const u8* d, size_t n) {
-    u32 r = ~(u32(d[0]) << 24 | u32(d[1]) << 16 | u32(d[2]) << 8 | d[3]);
-    for (size_t k = 4; k < n; ++k)
-        for (int bit = 7; bit >= 0; --bit) {
-            const bool top = r >> 31;
-            r = (r << 1) | ((d[k] >> bit) & 1u);
-            if (top) r ^= 0x04C11DB7;
-        }
-    return ~r;
-}
-
 // CRC-32/BZIP2, bit by bit: the same CRC over all but the last four bytes,
 // which it equals once those are XORed in.
 u32 Bzip2Crc(const u8* d, size_t n) {
@@ -52,22 +41,6 @@ u32 Bzip2Crc(const u8* d, size_t n) {
         for (int i = 0; i < 8; ++i) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7 : r << 1;
     }
     return ~r;
-}
-
-void PutLe32(std::vector<u8>& p, size_t at, u32 v) {
-    for (int i = 0; i < 4; ++i) p[at + i] = u8(v >> (8 * i));
-}
-
-// The page a socket with these bad blocks gets (main M bytes, CRC after it).
-std::vector<u8> ExpectedPage(const std::vector<u32>& bad, u32 mainBytes, u32 pageBytes) {
-    std::vector<u8> p(pageBytes, 0xFF);
-    const u8 head[] = {0xCE, 0xFA, 0xAD, 0xBA}, tail[] = {0xAF, 0xDE, 0xFE, 0xCA};
-    std::copy(head, head + 4, p.begin());
-    PutLe32(p, 4, u32(bad.size()));
-    for (size_t k = 0; k < bad.size(); ++k) PutLe32(p, 8 + 4 * k, bad[k] & 0xFFFF);
-    std::copy(tail, tail + 4, p.begin() + 8 + 4 * bad.size());
-    PutLe32(p, mainBytes + (mainBytes == 2048 ? 1 : 0), BitwiseCrc(p.data(), mainBytes));
-    return p;
 }
 
 }  // namespace
@@ -93,10 +66,10 @@ TEST(SkipBrisvold, ListPageAndCrcOnEightBitPages) {
         const auto a = bench.PageData(0, kListPage);
         ASSERT_EQ(a.mode, DATA_MODE_BUFFERS);
         const u32 pageBytes = bench.Geo().PageBytes();
-        const std::vector<u8> expected = ExpectedPage(c.bad, c.main, pageBytes);
+        const std::vector<u8> expected = listpagemodel::BrisvoldListPage(c.bad, c.main, pageBytes);
         const std::vector<u8> got(a.data[0], a.data[0] + pageBytes);
         EXPECT_TRUE(got == expected);
-        const u32 crc = BitwiseCrc(got.data(), c.main);
+        const u32 crc = BrisvoldBitwiseCrc(got.data(), c.main);
         EXPECT_EQ(crc, Bzip2Crc(got.data(), c.main - 4) ^ 0xFFFFFFFFu);  // the tail is all ones
         if (c.crc) {
             EXPECT_EQ(crc, c.crc);
@@ -104,7 +77,7 @@ TEST(SkipBrisvold, ListPageAndCrcOnEightBitPages) {
         const u32 crcAt = c.main + (c.main == 2048 ? 1 : 0);
         EXPECT_EQ(got[crcAt], u8(crc));
         EXPECT_EQ(got[c.main == 2048 ? c.main : c.main + 5], 0xFF);  // the mark byte stays erased
-        const std::vector<u8> empty = ExpectedPage({}, c.main, pageBytes);
+        const std::vector<u8> empty = listpagemodel::BrisvoldListPage({}, c.main, pageBytes);
         EXPECT_TRUE(std::equal(empty.begin(), empty.end(), a.data[2]));
     }
 }
@@ -191,7 +164,7 @@ TEST(SkipBrisvold, SixteenBitBusKeepsToItsBuffer) {
     EXPECT_EQ(s.ListCount(0), fit);
     const u8* page = bench.PageData(0, kListPage).data[0];
     const std::vector<u32> listed(bad[0].begin(), bad[0].begin() + fit);
-    const std::vector<u8> expected = ExpectedPage(listed, 256, pageBytes);
+    const std::vector<u8> expected = listpagemodel::BrisvoldListPage(listed, 256, pageBytes);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), page));
 }
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "ListPageModels.h"
 #include "SchemeBench.h"
 #include "base/BBMgr_Skip_HCC_EFFS.h"
 #include "sim/ose/Console.h"
 
+using listpagemodel::HccBitwiseCheckWord;
+using listpagemodel::HccBitwiseCrc;
 using schemebench::BadLists;
 using schemebench::CaughtHostError;
 using schemebench::Geometry;
@@ -27,23 +30,6 @@ Geometry LargeEightBit() {
     g.spareWords = 64;
     g.width = 8;
     return g;
-}
-
-// The file system's CRC bit by bit, bit 0 of each byte first.
-u32 BitwiseCrc(const u8* d, size_t n) {
-    u32 r = 1;
-    for (size_t k = 0; k < n; ++k)
-        for (int bit = 0; bit < 8; ++bit)
-            r = ((r ^ (d[k] >> bit)) & 1) ? (r >> 1) ^ 0x84088000 : r >> 1;
-    return r;
-}
-
-// The check word by its definition: (k + 1) x 0xFFFF for every set bit k.
-u32 BitwiseCheckWord(const u8* d, size_t n) {
-    u32 w = 0;
-    for (u32 k = 0; k < 8 * n; ++k)
-        if ((d[k / 8] >> (k % 8)) & 1) w ^= (k + 1) * 0xFFFFu;
-    return w;
 }
 
 u32 Le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
@@ -74,9 +60,9 @@ TEST(SkipHccEffs, InformationPageBytesAndCodes) {
         EXPECT_TRUE(std::all_of(page + listEnd, page + 2052, [](u8 b) { return b == 0xFF; }));
         EXPECT_EQ(Bytes(page, 2056, 2060), (std::vector<u8>{0x53, 0x74, 0x98, 0x78}));
         EXPECT_TRUE(std::all_of(page + 2060, page + pageBytes, [](u8 b) { return b == 0xFF; }));
-        EXPECT_EQ(Le32(page + 4), BitwiseCrc(page + 8, 2040));
+        EXPECT_EQ(Le32(page + 4), HccBitwiseCrc(page + 8, 2040));
         EXPECT_EQ(Le32(page + 4), c.crc);
-        EXPECT_EQ(Le32(page + 2052), BitwiseCheckWord(page, 2048));
+        EXPECT_EQ(Le32(page + 2052), HccBitwiseCheckWord(page, 2048));
         EXPECT_EQ(Le32(page + 2052), c.check);
     }
 }
@@ -105,8 +91,8 @@ TEST(SkipHccEffs, CodesMatchTheModelsOnALongList) {
     EXPECT_EQ(Bytes(page, 8, 10), (std::vector<u8>{0xFB, 0x03}));  // 1019 entries fit
     EXPECT_EQ(Bytes(page, 2046, 2048), (std::vector<u8>{0xF5, 0x07}));  // the last is block 2037
     EXPECT_EQ(Bytes(page, 2048, 2052), (std::vector<u8>{0xFF, 0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(Le32(page + 4), BitwiseCrc(page + 8, 2040));
-    EXPECT_EQ(Le32(page + 2052), BitwiseCheckWord(page, 2048));
+    EXPECT_EQ(Le32(page + 4), HccBitwiseCrc(page + 8, 2040));
+    EXPECT_EQ(Le32(page + 2052), HccBitwiseCheckWord(page, 2048));
 }
 
 TEST(SkipHccEffs, PageGoesToTheLastPageOfTheFirstGoodBlock) {

@@ -1,6 +1,7 @@
 // Whole jobs through the nandjob command with schemes that write their own
 // pages or read devices back: every dump compared byte for byte with a
 // device built by hand from the scheme's rules.
+#include "ListPageModels.h"
 #include "scheme_job.h"
 
 using namespace schemejob;
@@ -24,7 +25,39 @@ std::vector<std::uint8_t> HeaderPage(const std::string& name, std::uint32_t coun
     return page;
 }
 
+// Sockets 1-4: block 0 bad (rejected by the base check), two bad blocks, none,
+// two early ones and one far up.
+const std::vector<std::uint32_t> kSocketBad[4] = {{0}, {1, 4}, {}, {2, 3, 300}};
+
+constexpr std::uint32_t kJobBlocks = 12;
+
 }  // namespace
+
+// Jobs of schemes that write a page of their own into each socket's first
+// good block, on the sockets of kSocketBad.
+class FirstGoodBlockJobs : public NandjobRun {
+protected:
+    // Programs and verifies a 12-block image with the scheme; socket 1 alone
+    // is rejected, by the base check, and the others pass.
+    void RunOnFourSockets(const std::string& name, std::uint32_t id, const char* programBlocks, std::uint32_t seed) {
+        image = MakeImage(kJobBlocks, seed);
+        WriteFile(dir / "img.bin", image);
+        std::string job = "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\n";
+        if (*programBlocks) job += std::string("program_blocks = \"") + programBlocks + "\"\n";
+        job += "[settings]\n\"Bad block handling type\" = " + std::to_string(id) + "\n";
+        job += SocketBadBlocksToml(kSocketBad);
+        ASSERT_EQ(Run(name, job), sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
+        const nlohmann::json r = Report(name);
+        EXPECT_TRUE(r["host_error"].is_null());
+        EXPECT_EQ(r["sockets"][0]["verdict"], "fail");
+        EXPECT_EQ(r["sockets"][0]["failures"][0]["operation"], 6);
+        EXPECT_NE(FileText(dir / name / "event.log").find("Block 0 is bad on Skt1"), std::string::npos);
+        for (int s = 2; s <= 4; ++s) EXPECT_EQ(r["sockets"][size_t(s - 1)]["verdict"], "pass") << s;
+    }
+    const std::uint8_t* ImageBlock(std::uint32_t log) const { return image.data() + size_t(log) * kBlockBytes; }
+
+    std::vector<std::uint8_t> image;
+};
 
 struct HeaderJob {
     const char* name;
@@ -34,7 +67,7 @@ struct HeaderJob {
     const char* programBlocks;  // empty: the host's default, the image's blocks
 };
 
-class HeaderJobs : public NandjobRun, public ::testing::WithParamInterface<HeaderJob> {};
+class HeaderJobs : public FirstGoodBlockJobs, public ::testing::WithParamInterface<HeaderJob> {};
 
 // Each socket's own header lands in its first good block, the image from its
 // second; the socket with block 0 bad is rejected and left untouched. The
@@ -42,30 +75,16 @@ class HeaderJobs : public NandjobRun, public ::testing::WithParamInterface<Heade
 // it when the job selects it, Mode5 selects it itself.
 TEST_P(HeaderJobs, HeaderAndImageOnFourSockets) {
     const HeaderJob& j = GetParam();
-    constexpr std::uint32_t kBlocks = 12;
-    const std::vector<std::uint8_t> image = MakeImage(kBlocks, 11);
-    WriteFile(dir / "img.bin", image);
-    const std::vector<std::uint32_t> bad[4] = {{0}, {1, 4}, {}, {2, 3, 300}};  // sockets 1-4
-    std::string job = "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\n";
-    if (*j.programBlocks) job += std::string("program_blocks = \"") + j.programBlocks + "\"\n";
-    job += "[settings]\n\"Bad block handling type\" = " + std::to_string(j.id) + "\n" + SocketBadBlocksToml(bad);
-    const int status = Run(j.name, job);
-    ASSERT_EQ(status, sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
-    const nlohmann::json r = Report(j.name);
-    EXPECT_TRUE(r["host_error"].is_null());
-    EXPECT_EQ(r["sockets"][0]["verdict"], "fail");
-    EXPECT_EQ(r["sockets"][0]["failures"][0]["operation"], 6);
-    EXPECT_NE(FileText(dir / j.name / "event.log").find("Block 0 is bad on Skt1"), std::string::npos);
-    for (int s = 2; s <= 4; ++s) EXPECT_EQ(r["sockets"][size_t(s - 1)]["verdict"], "pass") << s;
-
+    ASSERT_NO_FATAL_FAILURE(RunOnFourSockets(j.name, j.id, j.programBlocks, 11));
     for (int s = 1; s <= 4; ++s) {
         SCOPED_TRACE("socket " + std::to_string(s));
-        RefDevice ref(bad[s - 1]);
+        const std::vector<std::uint32_t>& bad = kSocketBad[s - 1];
+        RefDevice ref(bad);
         if (s != 1) {
-            const std::vector<std::uint8_t> header = HeaderPage(j.header, j.countBytes, bad[s - 1]);
+            const std::vector<std::uint8_t> header = HeaderPage(j.header, j.countBytes, bad);
             ref.WriteBlock(ref.GoodBlock(0), header.data(), 0);
-            for (std::uint32_t log = 0; log < kBlocks; ++log)
-                ref.WriteBlock(ref.GoodBlock(log + 1), image.data() + size_t(log) * kBlockBytes, kPageBytes);
+            for (std::uint32_t log = 0; log < kJobBlocks; ++log)
+                ref.WriteBlock(ref.GoodBlock(log + 1), ImageBlock(log), kPageBytes);
         }
         EXPECT_TRUE(SocketDump(j.name, s) == Dump(ref.dev));
     }
@@ -75,6 +94,47 @@ INSTANTIATE_TEST_SUITE_P(Drevisk, HeaderJobs,
                          ::testing::Values(HeaderJob{"mode4", 0x35, "NAND128MMODE4", 1, "0-11,2007"},
                                            HeaderJob{"mode5", 0x48, "NAND002GMODE5", 2, ""}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+struct ListPageJob {
+    const char* name;
+    std::uint32_t id;
+    std::uint32_t page;  // of the socket's first good block
+    std::vector<std::uint8_t> (*expected)(const std::vector<std::uint32_t>& bad);
+};
+
+class ListPageJobs : public FirstGoodBlockJobs, public ::testing::WithParamInterface<ListPageJob> {};
+
+// The image as Skip Bad Blocks places it, but for one page of each socket's
+// first good block, which holds that socket's own list of bad blocks; the
+// socket with block 0 bad is rejected and left untouched.
+TEST_P(ListPageJobs, ListPageAndImageOnFourSockets) {
+    const ListPageJob& j = GetParam();
+    ASSERT_NO_FATAL_FAILURE(RunOnFourSockets(j.name, j.id, "", 13));
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        const std::vector<std::uint32_t>& bad = kSocketBad[s - 1];
+        RefDevice ref(bad);
+        if (s != 1) {
+            for (std::uint32_t log = 0; log < kJobBlocks; ++log)
+                ref.WriteBlock(ref.GoodBlock(log), ImageBlock(log), kPageBytes);
+            ref.dev.WritePageRaw(ref.GoodBlock(0), j.page, j.expected(bad).data());
+        }
+        EXPECT_TRUE(DumpMatches(SocketDumpFile(j.name, s), ref.dev));
+    }
+}
+
+// On this device the Brisvold layout counts the 2048 main bus words as bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, ListPageJobs,
+    ::testing::Values(ListPageJob{"brisvold", 0x27, 15,
+                                  [](const std::vector<std::uint32_t>& bad) {
+                                      return listpagemodel::BrisvoldListPage(bad, kGeo.mainWords, kPageBytes);
+                                  }},
+                      ListPageJob{"hcc", 0xa6, kGeo.pagesPerBlock - 1,
+                                  [](const std::vector<std::uint32_t>& bad) {
+                                      return listpagemodel::HccInfoPage(bad, kPageBytes);
+                                  }}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 // A read job with the moved window on one socket: readback.bin holds that
 // device's blocks 100 to 149, erased where the socket has a bad block (its
