@@ -87,6 +87,7 @@ DeviceSpec Small8() {
 
 DeviceSpec Large8(u32 blocks, u32 pages) { return BaseSpec(blocks, pages, 2048, 64, 8); }
 DeviceSpec Large8Page4320(u32 blocks, u32 pages) { return BaseSpec(blocks, pages, 4096, 224, 8); }
+DeviceSpec Large16(u32 blocks, u32 pages) { return BaseSpec(blocks, pages, 1024, 32, 16); }
 
 bool LogHas(const sim::SimHost& host, const std::string& part) {
     const auto& log = host.EventLog();

@@ -38,6 +38,8 @@ DeviceSpec Small8();
 DeviceSpec Large8(u32 blocks = 2048, u32 pages = 64);
 // 2048 blocks x 64 pages x (4096 + 224) 8-bit words (4320-byte pages); large pages, mark at spare byte 0.
 DeviceSpec Large8Page4320(u32 blocks = 2048, u32 pages = 64);
+// 2048 blocks x 64 pages x (1024 + 32) 16-bit words (2112-byte pages); large pages.
+DeviceSpec Large16(u32 blocks = 2048, u32 pages = 64);
 
 // True when some event-log line of the host holds part.
 bool LogHas(const sim::SimHost& host, const std::string& part);

@@ -255,18 +255,19 @@ TEST(MonahansLifecycle, ConsoleLinesAndNothingLeft) {
     schemebench::ExpectDestroyedCleanly(m.bench, "BBMgr_Monahans: dtor\nBadBlockMgr: dtor\n");
 }
 
-// Through the engine: four sockets of an 8-bit 2048 + 64 device with their
+// Through the engine: four sockets of a 2048 + 64-byte device with their
 // own bad blocks, the sector codes and the forced-erased pages on.
-TEST(MonahansEngine, EachSocketsTablePageAndRelocatedBlocks) {
+void ProgramAndCheckEachSocket(rig::DeviceSpec spec) {
     constexpr u32 kBlocks = 128, kReserved = 8, kImageBlocks = 16;
-    rig::EngineRig r(rig::Large8(kBlocks, 64));
+    rig::EngineRig r(spec);
+    const Layout layout{2048, 64, r.spec.geometry.busWidth / 8u};
     r.host.SetSetting("Bad block handling type", kId);
     r.host.SetSetting("MON: Number of Reserved blocks", kReserved);
     r.host.SetSetting("Spare area", 1);
     r.host.SetSetting("MON: Force filling FF to reserved bad block tables", 1);
-    // Spare byte 0 erased: the image carries no bad block mark.
+    // Spare word 0 erased: the image carries no bad block mark.
     const Bytes image = r.MakeImage(kImageBlocks, [](u32 b, u32 p, u32 x) {
-        return x == 2048 ? u8(0xFF) : u8(b * 31 + p * 7 + x * 13 + (x >> 8));
+        return x == 2048 || x == 2049 ? u8(0xFF) : u8(b * 31 + p * 7 + x * 13 + (x >> 8));
     });
     r.host.SetImage(image);
     const std::set<u32> bad[4] = {{}, {5, 127}, {3, 9, 60}, {2, 121, 122, 15}};
@@ -285,7 +286,7 @@ TEST(MonahansEngine, EachSocketsTablePageAndRelocatedBlocks) {
     const Bytes erased(pageBytes, 0xFF);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("socket index " + std::to_string(i));
-        EXPECT_EQ(r.ReadPage(i, 0, 63), monahansmodel::TablePage(imagePage(0, 63), Layout{}, kReserved,
+        EXPECT_EQ(r.ReadPage(i, 0, 63), monahansmodel::TablePage(imagePage(0, 63), layout, kReserved,
                                                                   monahansmodel::Entries(bad[i], kBlocks, kReserved),
                                                                   Spare::Monahans));
         for (u32 log = 0; log < kImageBlocks; ++log) {
@@ -296,5 +297,14 @@ TEST(MonahansEngine, EachSocketsTablePageAndRelocatedBlocks) {
             }
         }
     }
+}
+
+TEST(MonahansEngine, EachSocketsTablePageAndRelocatedBlocks) {
+    {
+        SCOPED_TRACE("8-bit bus");
+        ProgramAndCheckEachSocket(rig::Large8(128, 64));
+    }
+    SCOPED_TRACE("16-bit bus");
+    ProgramAndCheckEachSocket(rig::Large16(128, 64));
 }
 }  // namespace
