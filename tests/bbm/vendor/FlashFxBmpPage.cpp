@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <vector>
 
+#include "FlashFxModel.h"
 #include "HostErrors.h"
 #include "sim/host/SimHost.h"
 
@@ -14,36 +14,7 @@ namespace {
 using Bytes = std::vector<u8>;
 using namespace flashfx;
 
-// A little-endian field of width bytes, in the 8-bit form or with every
-// byte pair exchanged (16-bit form).
-void PutField(Bytes& page, u32 offset, u32 value, u32 width, bool x16) {
-    Bytes le;
-    for (u32 k = 0; k < width; ++k) le.push_back(u8(value >> (8 * k)));
-    for (u32 k = 0; k < width; ++k) page[offset + k] = x16 ? le[k ^ 1] : le[k];
-}
-
-u32 OddParity(u32 value, u32 bit) {
-    value &= ~(1u << bit);
-    return (std::popcount(value) % 2 == 0) ? value | (1u << bit) : value;
-}
-
-Bytes ModelPage(u32 n, u32 r, u32 m, u32 s, u32 p, bool x16, u32 copy, const std::vector<u32>& map) {
-    Bytes page(m + s, 0xFF);
-    const Bytes sig8 = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};
-    const Bytes sig16 = {0xC0, 0xDB, 0x77, 0x95, 0x5C, 0x7A, 0x2C, 0xF7};
-    std::copy_n((x16 ? sig16 : sig8).begin(), 8, page.begin());
-    const u32 b = m * p;
-    u32 code = b;
-    for (u32 c = 15; c <= 21; ++c)
-        if (b == (1u << c)) code = c;
-    for (u32 off : {8u, 16u}) PutField(page, off, OddParity(n - r, 31), 4, x16);
-    for (u32 off : {12u, 20u}) PutField(page, off, OddParity(code, 15) & 0xFFFF, 2, x16);
-    PutField(page, 14, copy ? 0xFFFF : 0, 2, x16);
-    PutField(page, 22, m <= 512 ? 512 : 2048, 2, x16);
-    for (u32 off : {26u, 28u}) PutField(page, off, OddParity(r, 15), 2, x16);
-    for (u32 k = 0; k < (m - 32) / 4; ++k) PutField(page, 32 + 4 * k, map[k], 4, x16);
-    return page;
-}
+using flashfxmodel::ModelPage;
 
 Bytes Built(u32 n, u32 r, u32 m, u32 s, u32 p, u32 word_size, u32 copy, const std::vector<u32>& map) {
     Bytes page(m + s, 0x00);

@@ -1,0 +1,120 @@
+// Whole jobs through the nandjob command with the FlashFX schemes on this
+// device: four sockets with their own bad blocks (none, in the user area, at
+// the device's top, around the BMP pair), each dump compared byte for byte
+// with a device built by hand: the user blocks at their places or
+// replacements, the BMP pair with its page 0 from the byte-wise page model
+// and its other pages all 0xFF. The same job through sim::Job programs no
+// page twice and writes no bad block.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FlashFxModel.h"
+#include "scheme_job.h"
+#include "sim/host/Job.h"
+#include "sim/host/JobFile.h"
+
+using namespace schemejob;
+using flashfxmodel::kBmp;
+using flashfxmodel::kReservedBad;
+using flashfxmodel::Repl;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr std::uint32_t kN = 2048, kR = 48, kSpareBytes = 128;
+// The job's image blocks are the device's: user blocks 0-1999, the BMP
+// logical blocks 2000 and 2001; the image file fills the first 52 blocks.
+constexpr std::uint32_t kImageBlocks = 52;
+
+struct FfxSocket {
+    std::vector<std::uint32_t> bad;
+    std::uint32_t copy0;                                  // BMP copy 0; copy 1 above it
+    std::map<std::uint32_t, std::uint32_t> moved;         // user block -> replacement
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>  // map entries not free
+        entries;
+};
+
+std::vector<std::uint32_t> MapOf(const FfxSocket& c) {
+    std::vector<std::uint32_t> map((kMainBytes - 32) / 4, flashfxmodel::kFree);
+    for (const auto& [k, v] : c.entries) map[k] = v;
+    return map;
+}
+
+class FlashFxJob : public NandjobRun {
+protected:
+    void SetUp() override {
+        NandjobRun::SetUp();
+        image = MakeImage(kImageBlocks, 91);
+        WriteFile(dir / "img.bin", image);
+    }
+    std::string JobText(std::uint32_t id, const FfxSocket (&sockets)[4], const std::string& settings = "") const {
+        const std::vector<std::uint32_t> bad[4] = {sockets[0].bad, sockets[1].bad, sockets[2].bad, sockets[3].bad};
+        return "image = \"img.bin\"\noperations = [\"erase\", \"program\", \"verify\"]\nwindow_blocks = 8\n"
+               "[settings]\n\"Bad block handling type\" = " +
+               std::to_string(id) + "\n" + settings + SocketBadBlocksToml(bad);
+    }
+    // The socket's device: page 0 of the BMP blocks from bmpPage (copy), the
+    // rest of both blocks 0xFF, the user blocks at their places.
+    template <class PageOf>
+    void ExpectDevices(const std::string& name, const FfxSocket (&sockets)[4], PageOf bmpPage) {
+        for (int s = 1; s <= 4; ++s) {
+            SCOPED_TRACE("socket " + std::to_string(s));
+            const FfxSocket& c = sockets[s - 1];
+            RefDevice rd(c.bad);
+            for (std::uint32_t log = 0; log < kImageBlocks; ++log) {
+                const auto m = c.moved.find(log);
+                rd.WriteBlock(m == c.moved.end() ? log : m->second,
+                              image.data() + size_t(log) * kBlockBytes, kPageBytes);
+            }
+            const Bytes blank(kPageBytes, 0xFF);
+            for (std::uint32_t copy = 0; copy < 2; ++copy)
+                for (std::uint32_t p = 0; p < kGeo.pagesPerBlock; ++p)
+                    rd.dev.WritePageRaw(c.copy0 + copy, p, p == 0 ? bmpPage(c, copy).data() : blank.data());
+            EXPECT_TRUE(DumpMatches(SocketDumpFile(name, s), rd.dev));
+        }
+    }
+    void ExpectCleanInProcess(const std::string& text) {
+        sim::Job job(sim::ParseJobText(text, dir / "inproc.toml"), image);
+        const sim::JobOutcome out = job.Run();
+        EXPECT_FALSE(out.hostError);
+        for (int s = 1; s <= 4; ++s) {
+            EXPECT_TRUE(job.Device(s).BadBlockWrites().empty()) << s;
+            EXPECT_TRUE(job.Device(s).DoublePrograms().empty()) << s;
+            EXPECT_TRUE(out.sockets[size_t(s - 1)].passed) << s;
+        }
+    }
+    Bytes image;
+};
+
+// Sockets 1-4 under the FlashFX Pro 3.0 allocation: a bad user block; none;
+// the top block bad (the pair one lower); the reserve's blocks 2046 and
+// 2044 bad (the pair in 2042/2043, the replacement from the top).
+const FfxSocket kV3Sockets[4] = {
+    {{2}, 2046, {{2, 2045}}, {{0, kBmp}, {1, kBmp}, {2, Repl(2)}}},
+    {{}, 2046, {}, {{0, kBmp}, {1, kBmp}}},
+    {{1, 2047}, 2045, {{1, 2044}}, {{0, kReservedBad}, {1, kBmp}, {2, kBmp}, {3, Repl(1)}}},
+    {{3, 2044, 2046},
+     2042,
+     {{3, 2047}},
+     {{0, Repl(3)}, {1, kReservedBad}, {3, kReservedBad}, {4, kBmp}, {5, kBmp}}},
+};
+
+Bytes V3Page(const FfxSocket& c, std::uint32_t copy) {
+    return flashfxmodel::ModelPage(kN, kR, kMainBytes, kSpareBytes, kGeo.pagesPerBlock, true, copy, MapOf(c));
+}
+
+}  // namespace
+
+TEST_F(FlashFxJob, Pro30FourSocketsByteForByte) {
+    const std::string text = JobText(0x4c, kV3Sockets);
+    ASSERT_EQ(Run("v3", text), sim::kExitPass) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("v3");
+    EXPECT_EQ(r["scheme"]["name"], "Datalight FlashFX Pro 3.0");
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(r["sockets"][size_t(s)]["verdict"], "pass") << s;
+    const std::string log = FileText(dir / "v3" / "event.log");
+    EXPECT_NE(log.find("RBA area bad blocks - Skt:1 Index:0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("RBA area bad blocks - Skt:0 Index:3\n"), std::string::npos);
+    ExpectDevices("v3", kV3Sockets, V3Page);
+    ExpectCleanInProcess(text);
+}
