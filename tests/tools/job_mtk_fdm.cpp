@@ -68,5 +68,7 @@ TEST_P(MtkFdmJobs, PagesAndBlocksOnFourSockets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mtk, MtkFdmJobs,
-                         ::testing::Values(FdmJob{"file_trans", 0x63, Layout(false, 1, 1)}),
+                         ::testing::Values(FdmJob{"file_trans", 0x63, Layout(false, 1, 1)},
+                                           FdmJob{"fdm45_list", 0x9d, Layout(true, 2, 1)},
+                                           FdmJob{"fdm45_fota", 0x9d, Layout(true, 1, 0)}),
                          [](const auto& i) { return std::string(i.param.name); });

@@ -4,16 +4,13 @@
 // it builds, the file-system allowance, and what it refuses.
 #include <gtest/gtest.h>
 
-#include "MtkFdmModel.h"
+#include "MtkFdmBench.h"
 #include "PartitionSettings.h"
-#include "SchemeBench.h"
 #include "SchemeLifecycle.h"
-#include "mtk/MtkFdmScheme.h"
 #include "sim/ose/Console.h"
 
 using schemebench::BadLists;
 using schemebench::CaughtHostError;
-using schemebench::Geometry;
 using schemebench::PageAnswer;
 using schemebench::SchemeBench;
 using namespace mtkmodel;
@@ -21,12 +18,6 @@ using namespace mtkmodel;
 namespace {
 
 constexpr u32 kId = 0x63;
-
-// 1024 blocks of 4 pages of 256 + 8 16-bit words: 64 map entries a page.
-Geometry Device() { return Geometry::Small(1024); }
-Geo ModelGeo(const Geometry& g) {
-    return {g.devBlocks, g.pagesPerBlock, g.mainWords, g.mainWords * g.WordBytes(), g.spareWords * g.WordBytes()};
-}
 
 // Boot partition of 4 blocks, the list partition, a mapped partition of 130
 // blocks (three map pages), a mapped one of 3, then the file system of two
@@ -47,44 +38,9 @@ std::vector<u32> Sequence() {
 // two blocks; the block right after the file system.
 const BadLists kBad = {{{}, {5, 160, 170}, {200, 416, 417}, {672}}};
 
-struct MtkBench {
-    explicit MtkBench(Table t = Layout(), std::vector<u32> seq = Sequence()) : table(std::move(t)), sequence(seq) {
-        const bool fs = table.Fs() < table.parts.size();
-        const u32 seqBlock = fs ? table.F() + table.L() + table.R() : 200;
-        bench.SetPatternImage(seqBlock + 1);
-        u8* at = bench.ImagePage(seqBlock, 0);
-        for (size_t k = 0; k < sequence.size(); ++k) store_le32(at + 4 * k, sequence[k]);
-        bench.SetImage(bench.Image());  // the host reads the table from its own copy
-        table.Apply(bench.Host());
-    }
-    MtkFdmScheme& Create() { return dynamic_cast<MtkFdmScheme&>(bench.Create(kId)); }
-    MtkFdmScheme& Powered(const BadLists& bad = kBad) {
-        MtkFdmScheme& s = Create();
-        EXPECT_EQ(bench.PowerUp(bad).badBlocksRead, 0u);
-        return s;
-    }
-    SocketMap Model(int dut, const BadLists& bad = kBad) const {
-        return SocketMap(table, ModelGeo(bench.Geo()), bad[size_t(dut)], sequence);
-    }
-    // Every page of the block range as the model builds them, socket by socket.
-    void ExpectPages(u32 firstBlock, u32 endBlock, const BadLists& bad = kBad) {
-        const Geo g = ModelGeo(bench.Geo());
-        for (int i = 0; i < 4; ++i) {
-            const SocketMap m = Model(i, bad);
-            for (u32 b = firstBlock; b < endBlock; ++b)
-                for (u32 p = 0; p < g.pagesPerBlock; ++p) {
-                    const PageAnswer a = bench.PageData(b, p);
-                    Bytes expected(bench.ImagePage(b, p), bench.ImagePage(b, p) + g.PageBytes());
-                    const bool built = BuiltPage(table, g, m, b, p, expected.data());
-                    ASSERT_EQ(a.mode, built ? DATA_MODE_BUFFERS : DATA_MODE_IMAGE) << "block " << b << " page " << p;
-                    ASSERT_TRUE(Bytes(a.data[size_t(i)], a.data[size_t(i)] + g.PageBytes()) == expected)
-                        << "socket " << i << " block " << b << " page " << p;
-                }
-        }
-    }
-    Table table;
-    std::vector<u32> sequence;
-    SchemeBench bench{Device()};
+struct MtkBench : mtkbench::MtkBench<kId> {
+    explicit MtkBench(Table t = Layout(), std::vector<u32> seq = Sequence())
+        : mtkbench::MtkBench<kId>(std::move(t), std::move(seq), kBad) {}
 };
 
 }  // namespace
