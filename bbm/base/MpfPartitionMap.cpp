@@ -1,5 +1,6 @@
 #include "MpfPartitionMap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -69,6 +70,14 @@ bool WalkPartitionSlot(const PartitionContext& ctx, const QmpPartitionTable& t, 
     return true;
 }
 
+u64 NextDataStart(const QmpPartitionTable& t, u32 j) {
+    u64 next = kNoNextPartition;
+    for (u32 k = 0; k < t.slots; ++k)
+        if (k != j && t.IsUsed(k) && t.length[k] > 0 && t.start[k] > t.start[j])
+            next = std::min<u64>(next, t.start[k]);
+    return next;
+}
+
 u32 BuildPartitionMaps(const PartitionContext& ctx, const QmpPartitionTable& t, u32* const maps[4],
                        u32* const partBad[4], const char* notEnoughFormat, const PartitionWalk& walk) {
     u32 result = 0;
@@ -85,10 +94,11 @@ u32 BuildPartitionMaps(const PartitionContext& ctx, const QmpPartitionTable& t, 
             // A walk from below Start holds other blocks than its data first;
             // without pairs its data passes End only beyond the count above.
             const u32 dataBlocks = walk.startBelow ? 0 : t.length[j];
-            const bool pastEnd = WalkPartition(list, list.count, t.start[j], t.end[j],
+            const u64 nextStart = walk.boundByNextPartition ? NextDataStart(t, j) : kNoNextPartition;
+            const bool outside = WalkPartition(list, list.count, t.start[j], t.end[j],
                                                u64{t.start[j]} - walk.startBelow, maps[i], ctx.dev_blocks, place,
-                                               walk.pairs, dataBlocks);
-            if (pastEnd && !reported) result |= ReportShortPartition(ctx, j, i, notEnoughFormat);
+                                               walk.pairs, dataBlocks, nextStart);
+            if (outside && !reported) result |= ReportShortPartition(ctx, j, i, notEnoughFormat);
         }
     }
     return result;

@@ -45,6 +45,8 @@ struct PairRange {
     bool Holds(u32 log) const { return log >= first && log <= last; }
 };
 
+constexpr u64 kNoNextPartition = ~u64{0};
+
 // Walks logical blocks start to end of one partition: logical block start + n
 // goes to the (n+1)-th block from phys that is not in the ascending list
 // (entries below start never shift it); inside pairs (when the partition
@@ -53,17 +55,18 @@ struct PairRange {
 // an entry at or past the device becomes kNoBlock, and a position at or past
 // the device (the second half of a last pair) writes nothing, as the map
 // ends there. Answers whether one of the first dataBlocks logical blocks
-// landed past end.
+// landed outside the partition's room: past end, or (a logical block below
+// nextStart) at or past nextStart, where the next partition's data begin.
 template <class List, class Place>
 bool WalkPartition(const List& list, u32 count, u32 start, u32 end, u64 phys, u32* map, u32 devBlocks,
-                   Place place, PairRange pairs = {}, u32 dataBlocks = 0) {
+                   Place place, PairRange pairs = {}, u32 dataBlocks = 0, u64 nextStart = kNoNextPartition) {
     const bool paired = pairs.Within(start, end);
-    bool dataPastEnd = false;
+    bool dataOutside = false;
     const auto put = [&](u32 log, u64 at) {
         if (log >= devBlocks) return;
         const u64 block = place(at);
         map[log] = block < devBlocks ? u32(block) : kNoBlock;
-        dataPastEnd |= log - start < dataBlocks && at > end;
+        dataOutside |= log - start < dataBlocks && (at > end || (log < nextStart && at >= nextStart));
     };
     u32 cursor = 0;
     for (s32 log = s32(start); log <= s32(end); ++log) {
@@ -82,7 +85,7 @@ bool WalkPartition(const List& list, u32 count, u32 start, u32 end, u64 phys, u3
         put(u32(log), phys);
         ++phys;
     }
-    return dataPastEnd;
+    return dataOutside;
 }
 template <class List>
 void WalkPartition(const List& list, u32 count, u32 start, u32 end, u64 phys, u32* map, u32 devBlocks) {
@@ -100,7 +103,16 @@ struct PartitionWalk {
     // The walk starts this many positions below Start (wrapping below 0 to
     // positions past the device); entries below Start still never shift it.
     u32 startBelow = 0;
+    // A partition's data stay below the next partition's Start (see
+    // NextDataStart) as well as within its End: where the ranges overlap, a
+    // walk pushed past that Start would give two logical blocks one block.
+    // For schemes whose list 1 holds every slot's data blocks.
+    bool boundByNextPartition = false;
 };
+
+// The lowest Start above slot j's among the other used slots that hold data
+// (Length above 0); kNoNextPartition when there is none.
+u64 NextDataStart(const QmpPartitionTable& t, u32 j);
 
 // Slot j of socket dut: its listed bad blocks inside [Start, End] counted into
 // partBad[j] and, beyond Size - Length, the event-log line notEnoughFormat
@@ -140,8 +152,9 @@ void WalkPartitionAnyOrder(Listed listed, u32 start, u32 end, u64 phys, u32* map
 // the slot index and the socket number) and a READ failure of that socket;
 // End at or past the device and a negative Start are assertions (error 32);
 // then the walk from Start, after which a data block landed past End (pairs
-// can do that within the count) reports the socket the same way, once per
-// partition. Answers 1 when the host answered that no socket is left, else 0.
+// can do that within the count) or (boundByNextPartition) on the next
+// partition's data reports the socket the same way, once per partition.
+// Answers 1 when the host answered that no socket is left, else 0.
 u32 BuildPartitionMaps(const PartitionContext& ctx, const QmpPartitionTable& t, u32* const maps[4],
                        u32* const partBad[4], const char* notEnoughFormat, const PartitionWalk& walk = {});
 

@@ -50,6 +50,10 @@ u32 QmpPartitionScheme::BadBlocksReadNotify() {
 
 u32 QmpPartitionScheme::MapBlocks(const PartitionWalk& walk) {
     u32* partBad[4] = {m_part_bad[0], m_part_bad[1], m_part_bad[2], m_part_bad[3]};
-    return BuildPartitionMaps(Context(), Table(), m_blk_map, partBad, m_not_enough_format, walk);
+    // Every such scheme keeps each slot's data on list 1, and a table may give
+    // a slot an End inside the next slot's range.
+    PartitionWalk bounded = walk;
+    bounded.boundByNextPartition = true;
+    return BuildPartitionMaps(Context(), Table(), m_blk_map, partBad, m_not_enough_format, bounded);
 }
 

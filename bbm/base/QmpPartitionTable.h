@@ -78,6 +78,8 @@ void CheckPartitionFit(const PartitionContext& ctx, const QmpPartitionTable& t, 
 // are the first ones (unless freeSlotsBetween), each fits (CheckPartitionFit),
 // and each Start is at or after the previous used slot's Start + Length.
 // Stops with 553 at the first slot that breaks one; nothing is edited before.
+// An End may still lie inside the next slot's range: the map build keeps
+// each slot's data below the next one's Start.
 void CheckPartitionOrder(const PartitionContext& ctx, const QmpPartitionTable& t, const PartitionSettingNames& names,
                          bool freeSlotsBetween = false);
 

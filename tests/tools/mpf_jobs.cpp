@@ -19,6 +19,30 @@ protected:
         image = MakeImage(kImageBlocks, 12);
         WriteFile(dir / "img.bin", image);
     }
+
+    // A 0x1a job in which socket 4 alone is rejected at power-up for its
+    // first partition (event-log line, READ failure, nothing written); every
+    // other socket gets each partition by its own map.
+    void RunWithSocket4Rejected(const std::string& name, const std::vector<Partition>& parts, const BadBlocks& bad) {
+        ASSERT_EQ(Run(name, MpfJobText(0x1a, parts, bad)), sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
+        const nlohmann::json r = Report(name);
+        EXPECT_TRUE(r["host_error"].is_null()) << r.dump();
+        EXPECT_EQ(r["scheme"]["id"], 0x1a);
+        for (int s = 1; s <= 4; ++s) {
+            SCOPED_TRACE("socket " + std::to_string(s));
+            const bool rejected = s == 4;
+            EXPECT_EQ(r["sockets"][s - 1]["verdict"], rejected ? "fail" : "pass");
+            EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1]));
+            RefDevice ref(bad[s - 1]);
+            if (!rejected) ExpectPartitions(ref, image, parts, false);
+            EXPECT_TRUE(DumpMatches(SocketDumpFile(name, s), ref.dev));
+        }
+        ASSERT_FALSE(r["sockets"][3]["failures"].empty());
+        EXPECT_EQ(r["sockets"][3]["failures"][0]["operation"], int(READ));
+        const std::string log = FileText(dir / name / "event.log");
+        EXPECT_NE(log.find("Not enough blocks in partition 0 on SKT 4 \n"), std::string::npos) << log;
+    }
+
     std::vector<std::uint8_t> image;
 };
 
@@ -28,25 +52,16 @@ protected:
 // by its own map, gaps stay erased; socket 4 has five bad blocks in the first
 // partition (four spare) and is rejected at power-up.
 TEST_F(MpfJob, QualcommMultiplePartitionPlacesEachPartitionOnEverySocket) {
-    const std::vector<Partition> parts = {{0, 4, 15, 8}, {1, 20, 35, 10}};
-    const BadBlocks bad = {{{5}, {6, 17, 21, 22}, {}, {4, 6, 7, 9, 11}}};
-    ASSERT_EQ(Run("qmp", MpfJobText(0x1a, parts, bad)), sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
-    const nlohmann::json r = Report("qmp");
-    EXPECT_TRUE(r["host_error"].is_null()) << r.dump();
-    EXPECT_EQ(r["scheme"]["id"], 0x1a);
-    for (int s = 1; s <= 4; ++s) {
-        SCOPED_TRACE("socket " + std::to_string(s));
-        const bool rejected = s == 4;
-        EXPECT_EQ(r["sockets"][s - 1]["verdict"], rejected ? "fail" : "pass");
-        EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1]));
-        RefDevice ref(bad[s - 1]);
-        if (!rejected) ExpectPartitions(ref, image, parts, false);
-        EXPECT_TRUE(DumpMatches(SocketDumpFile("qmp", s), ref.dev));
-    }
-    ASSERT_FALSE(r["sockets"][3]["failures"].empty());
-    EXPECT_EQ(r["sockets"][3]["failures"][0]["operation"], int(READ));
-    const std::string log = FileText(dir / "qmp" / "event.log");
-    EXPECT_NE(log.find("Not enough blocks in partition 0 on SKT 4 \n"), std::string::npos) << log;
+    RunWithSocket4Rejected("qmp", {{0, 4, 15, 8}, {1, 20, 35, 10}}, {{{5}, {6, 17, 21, 22}, {}, {4, 6, 7, 9, 11}}});
+}
+
+// The first partition's End lies inside the second: a socket programs both
+// as long as its bad blocks leave the first one's data below the second's
+// Start (sockets 1-3); socket 4's three bad blocks would put the first
+// partition's last data block on block 12, the second's first, and it is
+// rejected at power-up as a partition without enough blocks.
+TEST_F(MpfJob, QualcommMultiplePartitionWithOverlappingRanges) {
+    RunWithSocket4Rejected("overlap", {{0, 4, 23, 6}, {1, 12, 35, 10}}, {{{}, {14, 15}, {5}, {5, 6, 7}}});
 }
 
 // NFC MPF finds every factory bad block through its table (spare words 0 and

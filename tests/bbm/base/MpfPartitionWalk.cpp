@@ -54,6 +54,31 @@ TEST(MpfPartitionWalk, PairsFollowThePhysicalCursorAndPassListedPairsWhole) {
     }
 }
 
+TEST(MpfPartitionWalk, DataBelowTheNextStartMustStayBelowIt) {
+    struct Case {
+        const char* name;
+        std::vector<u32> list;
+        u32 length;
+        u64 nextStart;
+        bool outside;
+    };
+    // Partition [96, 127]; the next partition's data from nextStart.
+    const Case cases[] = {
+        {"no bad block, data up to the next Start", {}, 8, 104, false},
+        {"a bad block pushes the last data block onto it", {98}, 8, 104, true},
+        {"a bad block in the room left below it", {98}, 7, 104, false},
+        {"data logical blocks from the next Start on are the next partition's walk", {}, 12, 104, false},
+        {"no next partition", {98, 99, 100}, 20, kNoNextPartition, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u32> map(kDevBlocks, kNoBlock);
+        EXPECT_EQ(WalkPartition(c.list, u32(c.list.size()), 96, 127, 96, map.data(), kDevBlocks,
+                                [](u64 p) { return p; }, {}, c.length, c.nextStart),
+                  c.outside);
+    }
+}
+
 TEST(MpfPartitionWalk, ConvertedPositionsPastTheDeviceGetNoBlock) {
     std::vector<u32> map(kDevBlocks, kNoBlock);
     const std::vector<u32> list = {2};
