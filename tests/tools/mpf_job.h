@@ -17,14 +17,15 @@ struct Partition {
     std::uint32_t slot, start, end, length;
 };
 
-// The 48 settings "QMP Partition <n> Start/End/Length", free slots all ones.
-inline std::string PartitionSettingsText(const std::vector<Partition>& parts) {
+// The 48 settings "<prefix> Partition <n> Start/End/Length", free slots all
+// ones.
+inline std::string PartitionSettingsText(const std::vector<Partition>& parts, const std::string& prefix = "QMP") {
     std::ostringstream t;
     for (std::uint32_t k = 0; k < 16; ++k) {
         Partition p{k, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
         for (const Partition& q : parts)
             if (q.slot == k) p = q;
-        const std::string n = "\"QMP Partition " + std::to_string(k + 1);
+        const std::string n = "\"" + prefix + " Partition " + std::to_string(k + 1);
         t << n << " Start\" = " << std::int64_t(std::int32_t(p.start)) << "\n"
           << n << " End\" = " << std::int64_t(std::int32_t(p.end)) << "\n"
           << n << " Length\" = " << std::int64_t(std::int32_t(p.length)) << "\n";
@@ -48,11 +49,12 @@ using BadBlocks = std::array<std::vector<std::uint32_t>, 4>;  // [socket - 1]
 // A job on four sockets with these factory bad blocks: erase of blocks 0-63,
 // blank check, program and verify in windows of 8 blocks, the scheme and
 // every one of the 48 partition settings.
-inline std::string MpfJobText(std::uint32_t scheme, const std::vector<Partition>& parts, const BadBlocks& bad) {
+inline std::string MpfJobText(std::uint32_t scheme, const std::vector<Partition>& parts, const BadBlocks& bad,
+                              const std::string& prefix = "QMP") {
     std::ostringstream t;
     t << "image = \"img.bin\"\noperations = [\"erase\", \"blank_check\", \"program\", \"verify\"]\n"
       << "erase_blocks = \"0-63\"\nwindow_blocks = 8\n[settings]\n\"Bad block handling type\" = " << scheme << "\n";
-    t << PartitionSettingsText(parts);
+    t << PartitionSettingsText(parts, prefix);
     t << SocketBadBlocksText(bad);
     return t.str();
 }

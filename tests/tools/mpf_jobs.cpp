@@ -81,20 +81,37 @@ TEST_F(MpfJob, NfcMultiplePartitionFindsAndZeroFillsEachSocketsBadBlocks) {
     }
 }
 
-// Marvell File System: the same placement on every socket by its own map,
-// bad blocks found through its table of spare words 0 and 5.
-TEST_F(MpfJob, MarvellPlacesTwoPartitionsOnEverySocket) {
+struct CopyJob {
+    const char* name;
+    std::uint32_t id;
+    const char* prefix;  // of the partition settings' names
+};
+
+class MpfCopyJob : public MpfJob, public ::testing::WithParamInterface<CopyJob> {};
+
+// The copies of the multi-partition layout: the same placement on every
+// socket by its own map, the factory bad blocks found through each scheme's
+// own mark table (or the default scan where it has none).
+TEST_P(MpfCopyJob, PlacesTwoPartitionsOnEverySocket) {
+    const CopyJob& c = GetParam();
     const std::vector<Partition> parts = {{0, 2, 13, 9}, {1, 16, 39, 20}};
     const BadBlocks bad = {{{3, 17}, {}, {2, 13, 30, 31}, {16, 18, 40}}};
-    ASSERT_EQ(Run("marvell", MpfJobText(0x69, parts, bad)), sim::kExitPass) << FileText(dir / "stderr.txt");
-    const nlohmann::json r = Report("marvell");
-    EXPECT_EQ(r["scheme"]["id"], 0x69);
+    ASSERT_EQ(Run(c.name, MpfJobText(c.id, parts, bad, c.prefix)), sim::kExitPass) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report(c.name);
+    EXPECT_EQ(r["scheme"]["id"], c.id);
     for (int s = 1; s <= 4; ++s) {
         SCOPED_TRACE("socket " + std::to_string(s));
         EXPECT_EQ(r["sockets"][s - 1]["verdict"], "pass");
         EXPECT_EQ(r["sockets"][s - 1]["bad_blocks"], nlohmann::json(bad[s - 1]));
         RefDevice ref(bad[s - 1]);
         ExpectPartitions(ref, image, parts, false);
-        EXPECT_TRUE(DumpMatches(SocketDumpFile("marvell", s), ref.dev));
+        EXPECT_TRUE(DumpMatches(SocketDumpFile(c.name, s), ref.dev));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Schemes, MpfCopyJob,
+                         ::testing::Values(CopyJob{"marvell", 0x69, "QMP"}, CopyJob{"infinion", 0x88, "IMP"},
+                                           CopyJob{"omap", 0xd9, "QMP"}, CopyJob{"belvane", 0xbe, "QMP"},
+                                           CopyJob{"brcm", 0xe7, "QMP"}, CopyJob{"generic", 0x74, "QMP"},
+                                           CopyJob{"xloader", 0x72, "QMP"}),
+                         [](const auto& i) { return std::string(i.param.name); });
