@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "codes/DclEccGenerate.h"
 
 namespace flashfxmodel {
 
@@ -71,6 +74,28 @@ inline std::vector<std::uint32_t> Map(std::uint32_t m,
     std::vector<std::uint32_t> map((m - 32) / 4, kFree);
     for (const auto& [k, v] : entries) map[k] = v;
     return map;
+}
+
+inline Bytes PairsExchanged(Bytes page) {
+    for (size_t k = 0; k + 1 < page.size(); k += 2) std::swap(page[k], page[k + 1]);
+    return page;
+}
+
+// A BMP page (buffer order, m main bytes) with the FlashFX Pro 4.1 spare:
+// 0x0F at spare byte status of the buffer's order (none when negative), and
+// the 3-byte code of chunk k at each listed {spare offset, k}, placed in the
+// 8-bit order of the page.
+inline Bytes WithV41Spare(Bytes page, std::uint32_t m, bool x16, int status,
+                          const std::vector<std::pair<std::uint32_t, std::uint32_t>>& codes) {
+    if (status >= 0) page[m + std::uint32_t(status)] = 0x0F;
+    if (x16) page = PairsExchanged(std::move(page));
+    for (const auto& [at, k] : codes) {
+        const std::uint32_t e = DclEccGenerate(page.data() + 512 * k, 512);
+        page[m + at] = std::uint8_t(e >> 14);
+        page[m + at + 1] = std::uint8_t(e >> 6);
+        page[m + at + 2] = std::uint8_t(((e & 0x3F) << 2) | 0x03);
+    }
+    return x16 ? PairsExchanged(std::move(page)) : page;
 }
 
 }  // namespace flashfxmodel

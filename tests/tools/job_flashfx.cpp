@@ -118,3 +118,27 @@ TEST_F(FlashFxJob, Pro30FourSocketsByteForByte) {
     ExpectDevices("v3", kV3Sockets, V3Page);
     ExpectCleanInProcess(text);
 }
+
+// FlashFX Pro 4.1 on the same sockets: the BMP pages of Pro 3.0 with the
+// status byte at spare byte 7 and chunk 0's code at 12 and 8 (the default
+// copies lie 4 bytes apart).
+TEST_F(FlashFxJob, Pro41FourSocketsByteForByte) {
+    ASSERT_EQ(Run("v41", JobText(0xd2, kV3Sockets)), sim::kExitPass) << FileText(dir / "stderr.txt");
+    EXPECT_EQ(Report("v41")["scheme"]["name"], "Datalight FlashFX Pro 4.1");
+    ExpectDevices("v41", kV3Sockets, [](const FfxSocket& c, std::uint32_t copy) {
+        return flashfxmodel::WithV41Spare(V3Page(c, copy), kMainBytes, true, 7, {{12, 0}, {8, 0}});
+    });
+}
+
+// FlashFX Pro 4.1 with OMAP: spare byte 3 of the BMP pages cleared (buffer
+// byte 2 of this 16-bit bus); the on-chip ECC changes nothing the dump shows.
+TEST_F(FlashFxJob, Pro41OmapFourSocketsByteForByte) {
+    ASSERT_EQ(Run("omap", JobText(0xd4, kV3Sockets, "\"OMAP ECC Block Cnt\" = 2\n")), sim::kExitPass)
+        << FileText(dir / "stderr.txt");
+    EXPECT_EQ(Report("omap")["scheme"]["name"], "FlashFX Pro 4.1 with OMAP");
+    ExpectDevices("omap", kV3Sockets, [](const FfxSocket& c, std::uint32_t copy) {
+        Bytes page = V3Page(c, copy);
+        page[kMainBytes + 2] = 0x00;
+        return page;
+    });
+}
