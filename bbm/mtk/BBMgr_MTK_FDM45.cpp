@@ -56,8 +56,9 @@ protected:
         if (ListLayout()) return MtkFdmScheme::CodePageServe(blk, page, image, mode, data);
         if (blk == m_part[1].start && page < kFotaPages) {
             if (page == 0)
-                Serve(image, mode, data, [](u8* buf, int) { std::memcpy(buf, kFotaHeader, sizeof kFotaHeader - 1); },
-                      false);
+                Serve(
+                    image, mode, data, [](u8* buf, int) { std::memcpy(buf, kFotaHeader, sizeof kFotaHeader - 1); },
+                    false);
             else if (page == 1)
                 Serve(image, mode, data, [&](u8* buf, int dut) { SpacePagePut(buf, dut); });
             else
@@ -78,8 +79,8 @@ private:
     void ExtentMap(int dut, u32 p) {
         const Partition& prev = m_part[p - 1];
         const Partition& part = m_part[p];
-        u64 c = prev.max ? u64{MapAt(dut, prev.start)} + prev.max
-                         : u64{MapAt(dut, u64{prev.start} + prev.size - 1)} + 1;
+        u64 c =
+            prev.max ? u64{MapAt(dut, prev.start)} + prev.max : u64{MapAt(dut, u64{prev.start} + prev.size - 1)} + 1;
         const BadBlkTable* list = m_bad_blk_list[dut];
         u32 k = 0;
         for (u64 l = part.start; l < u64{part.start} + part.size && l < m_dev_blocks; ++l, ++c) {
@@ -95,8 +96,9 @@ private:
         std::memset(buf + kSpaceGapAt, 0xFF, kSpaceGapBytes);
         for (u32 p = kFirstFotaPartition; p < m_Codepart_num && p < kPartitions; ++p) {
             const u32 slot = p - kFirstFotaPartition;
-            u8* e = buf + (slot < kSpaceFirstEntries ? kSpaceEntriesAt + kSpaceEntryBytes * slot
-                                                     : kSpaceLaterEntriesAt + kSpaceEntryBytes * (slot - kSpaceFirstEntries));
+            u8* e = buf + (slot < kSpaceFirstEntries
+                               ? kSpaceEntriesAt + kSpaceEntryBytes * slot
+                               : kSpaceLaterEntriesAt + kSpaceEntryBytes * (slot - kSpaceFirstEntries));
             const Partition& part = m_part[p];
             const u32 first = MapAt(dut, part.start);
             const u32 last = MapAt(dut, u64{part.start} + part.size - 1);

@@ -200,7 +200,8 @@ void MtkFdmScheme::FileSystemMap(int dut) {
     u32 cur = 0, m = 0;
     for (u32 k = 0; k < L; ++k) {
         const u32 v = SequenceValue(k);
-        const u32 t = u32(std::count_if(capacity.begin(), capacity.end(), [v](long long a) { return a <= (long long)v; }));
+        const u32 t =
+            u32(std::count_if(capacity.begin(), capacity.end(), [v](long long a) { return a <= (long long)v; }));
         // A value past the whole capacity names no region: placing the block
         // anyway would put it outside the file system.
         if (t >= R)

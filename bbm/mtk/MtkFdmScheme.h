@@ -28,8 +28,8 @@ public:
         // A fifth setting "Max blocks" per partition, which also gives the
         // file system's logical blocks (else the flag setting does).
         bool maxBlocks;
-        bool initTrace;   // the Initialize trace of the partition counts
-        bool resbTag;     // list records tag flag 2 as "RESB"
+        bool initTrace;  // the Initialize trace of the partition counts
+        bool resbTag;    // list records tag flag 2 as "RESB"
         u32 listCountBytes;
     };
 

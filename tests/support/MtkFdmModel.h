@@ -84,8 +84,10 @@ struct SocketMap {
         bool fota = t.fdm45 && !(t.feature & 1);
         size_t E = 16, h = 16;
         if (fota) {
-            for (E = 2; E < 16 && t.Part(E).code == 1; ++E) {}
-            for (h = 2; h < E && t.Part(h).max == 0; ++h) {}
+            for (E = 2; E < 16 && t.Part(E).code == 1; ++E) {
+            }
+            for (h = 2; h < E && t.Part(h).max == 0; ++h) {
+            }
         }
         const std::uint32_t X = (!fota || h == E) ? codeEnd : t.Part(h).start;
         for (std::uint32_t l = 0; l < X; ++l) map[l] = GoodFrom(0, l);

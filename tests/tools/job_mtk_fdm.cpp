@@ -41,12 +41,14 @@ TEST_P(MtkFdmJobs, PagesAndBlocksOnFourSockets) {
     const std::uint32_t seqBlock = t.F() + t.L() + t.R();
     std::vector<std::uint8_t> image = MakeImage(seqBlock + 1, 21);
     const std::vector<std::uint32_t> sequence = {0, 1, 2, 3, 4, 5};
-    for (size_t k = 0; k < sequence.size(); ++k) store_le32(&image[size_t(seqBlock) * kBlockBytes + 4 * k], sequence[k]);
+    for (size_t k = 0; k < sequence.size(); ++k)
+        store_le32(&image[size_t(seqBlock) * kBlockBytes + 4 * k], sequence[k]);
     WriteFile(dir / "img.bin", image);
     const std::vector<std::uint32_t> bad[4] = {{}, {2, 20}, {7, 100}, {23, 276}};  // sockets 1-4
-    const std::string job = "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\n[settings]\n"
-                            "\"Bad block handling type\" = " +
-                            std::to_string(j.id) + "\n" + t.Toml() + SocketBadBlocksToml(bad);
+    const std::string job =
+        "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\n[settings]\n"
+        "\"Bad block handling type\" = " +
+        std::to_string(j.id) + "\n" + t.Toml() + SocketBadBlocksToml(bad);
     ASSERT_EQ(Run(j.name, job), sim::kExitPass) << FileText(dir / "stderr.txt");
     const mtkmodel::Geo g{kGeo.blocks, kGeo.pagesPerBlock, kGeo.mainWords, kMainBytes, kPageBytes - kMainBytes};
     for (int s = 1; s <= 4; ++s) {

@@ -40,9 +40,7 @@ struct MtkBench {
         EXPECT_EQ(bench.PowerUp(bad).badBlocksRead, 0u);
         return s;
     }
-    SocketMap Model(int dut) const {
-        return SocketMap(table, ModelGeo(bench.Geo()), bad[size_t(dut)], sequence);
-    }
+    SocketMap Model(int dut) const { return SocketMap(table, ModelGeo(bench.Geo()), bad[size_t(dut)], sequence); }
     // Every page of the block range as the model builds them, socket by socket.
     void ExpectPages(u32 firstBlock, u32 endBlock) {
         const Geo g = ModelGeo(bench.Geo());
