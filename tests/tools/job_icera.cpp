@@ -84,5 +84,5 @@ window_blocks = 5
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, IceraJob, ::testing::Values(Scheme{"BBM ICERA", 0x98, false}),
+INSTANTIATE_TEST_SUITE_P(Schemes, IceraJob, ::testing::Values(Scheme{"BBM ICERA", 0x98, false}, Scheme{"BBM ICERA 4bit ECC", 0xf0, true}),
                          [](const auto& info) { return std::to_string(info.param.id); });

@@ -6,6 +6,7 @@
 // socket, the read-back of the bitmap pages, and the scheme's buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@ struct Scheme {
 };
 
 const Scheme kIcera{"BBM ICERA", 0x98, false, "BBMgr_ICERA"};
+const Scheme kIcera4bit{"BBM ICERA 4bit ECC", 0xf0, true, "BBMgr_ICERA_4bitECC"};
 
 schemebench::BadLists Lists(std::vector<u32> d0, std::vector<u32> d1 = {}, std::vector<u32> d2 = {},
                             std::vector<u32> d3 = {}) {
@@ -285,7 +287,7 @@ TEST_P(IceraSchemes, BuffersKeptAndFreed) {
                                             std::string(GetParam().className) + ": dtor\nBadBlockMgr: dtor\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, IceraSchemes, ::testing::Values(kIcera), Name);
+INSTANTIATE_TEST_SUITE_P(Schemes, IceraSchemes, ::testing::Values(kIcera, kIcera4bit), Name);
 
 // Partitions 1 and 2 at 100 and 500: blocks outside all partitions are not
 // programmed and translate by skipping from the file-system start.
@@ -303,4 +305,46 @@ TEST(Icera, PartitionsAndTheBlocksBetween) {
     EXPECT_EQ(t.bench.Translate(20)[0], 21u);
     EXPECT_EQ(t.bench.Translate(100)[0], 102u);  // skipped from 100 only
     EXPECT_EQ(t.bench.Translate(500)[0], 500u);
+}
+
+// The BCH parity is the same in device order on either bus: a 16-bit page of
+// 1024 + 32 words and an 8-bit page of 2048 + 64 bytes with the same bitmap.
+TEST(Icera4bit, ParityInDeviceOrderIndependentOfTheBus) {
+    Bytes device[2];
+    for (int k = 0; k < 2; ++k) {
+        Geometry g = Device(k == 0 ? 8 : 16);
+        if (k == 1) g.mainWords = 1024, g.spareWords = 32;
+        Icera t(kIcera4bit, g);
+        t.Create();
+        ASSERT_EQ(t.bench.PowerUp(Lists({5, 12, 700})).badBlocksRead, 0u);
+        device[k] = testsupport::IceraPairsExchanged(t.Served(1, 1, 0), k == 0 ? 8 : 16);
+    }
+    EXPECT_EQ(device[0], device[1]);
+}
+
+// The last fragment covers the other fragments' parity fields: one main byte
+// of fragment 0 changes the fields of fragments 0 and 3; a flipped bit in
+// fragment 2's field fails the read-back though the main area is intact.
+TEST(Icera4bit, LastFragmentCoversTheOtherParities) {
+    Icera t(kIcera4bit, Device(8));
+    BadBlockMgr& s = t.Create();
+    ASSERT_EQ(t.bench.PowerUp(Lists({5})).badBlocksRead, 0u);
+    const IceraPageGeometry g = t.PageGeo();
+    const Bytes a = t.Served(0, 1, 0);
+    Bytes plain = testsupport::ModelIceraBitmap(g, {5});
+    plain[100] ^= 0x04;
+    const Bytes b = testsupport::ModelIceraCoded(g, plain, true);
+    for (u32 f = 0; f < 4; ++f) {
+        const bool differs = !std::equal(a.begin() + g.CodeAt(f), a.begin() + g.CodeAt(f) + 8, b.begin() + g.CodeAt(f));
+        EXPECT_EQ(differs, f == 0 || f == 3) << f;
+    }
+
+    s.BB_InitialHandleBBMark();
+    Bytes flipped = a;
+    flipped[g.CodeAt(2) + 3] ^= 0x10;
+    std::vector<u16> good = t.AsRead(a), bad = t.AsRead(flipped);
+    u16* data[4] = {bad.data(), good.data(), good.data(), good.data()};
+    EXPECT_EQ(s.BB_TableAnalyzeResult(0, data), 0u);
+    EXPECT_EQ(t.bench.LogLines("BB_TableAnalyzeResult ECC mismatch!\n").size(), 1u);
+    EXPECT_EQ(t.bench.Host().LiveAllocations(), 13u);  // the saved spare went back
 }

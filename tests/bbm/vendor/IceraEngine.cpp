@@ -124,5 +124,7 @@ TEST_P(IceraEngine, ADamagedBitmapIsNotTaken) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, IceraEngine,
     ::testing::Values(Case{"IceraThisDevice", 0x98, false, [] { return rig::ThisDevice(); }},
-                      Case{"IceraLarge8", 0x98, false, [] { return rig::Large8(64, 8); }}),
+                      Case{"IceraLarge8", 0x98, false, [] { return rig::Large8(64, 8); }},
+                      Case{"Icera4bitThisDevice", 0xf0, true, [] { return rig::ThisDevice(); }},
+                      Case{"Icera4bitLarge8", 0xf0, true, [] { return rig::Large8(64, 8); }}),
     [](const auto& info) { return std::string(info.param.name); });
