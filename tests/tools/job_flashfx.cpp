@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FlashFxModel.h"
+#include "codes/MonahansSectorCodes.h"
 #include "scheme_job.h"
 #include "sim/host/Job.h"
 #include "sim/host/JobFile.h"
@@ -141,4 +142,41 @@ TEST_F(FlashFxJob, Pro41OmapFourSocketsByteForByte) {
         page[kMainBytes + 2] = 0x00;
         return page;
     });
+}
+
+namespace {
+
+// Sockets 1-4 under the walk from the device end: a reserve bad block met
+// by the second replacement; none; the top block bad; the block below the
+// top bad (the good top given up with it).
+const FfxSocket kMvSockets[4] = {
+    {{2, 6, 2044},
+     2046,
+     {{2, 2045}, {6, 2043}},
+     {{0, kBmp}, {1, kBmp}, {2, Repl(2)}, {3, kReservedBad}, {4, Repl(6)}}},
+    {{}, 2046, {}, {{0, kBmp}, {1, kBmp}}},
+    {{1, 2047}, 2045, {{1, 2044}}, {{0, kReservedBad}, {1, kBmp}, {2, kBmp}, {3, Repl(1)}}},
+    {{3, 2046}, 2044, {{3, 2043}}, {{0, kReservedBad}, {1, kReservedBad}, {2, kBmp}, {3, kBmp}, {4, Repl(3)}}},
+};
+
+// The page with the code of each 512-byte chunk at spare bytes 40 + 6x, its
+// byte pairs exchanged on this 16-bit bus.
+Bytes MvPage(const FfxSocket& c, std::uint32_t copy) {
+    Bytes page = V3Page(c, copy);
+    std::uint8_t code[6];
+    for (std::uint32_t x = 0; x < kMainBytes / 512; ++x) {
+        ECC_Monahans_6BYTE(page.data() + 512 * x, code, 2);
+        for (std::uint32_t b = 0; b < 6; ++b) page[kMainBytes + 40 + 6 * x + b] = code[b ^ 1];
+    }
+    return page;
+}
+
+}  // namespace
+
+TEST_F(FlashFxJob, Pro30MarvelEccFourSocketsByteForByte) {
+    const std::string text = JobText(0x8e, kMvSockets);
+    ASSERT_EQ(Run("mv", text), sim::kExitPass) << FileText(dir / "stderr.txt");
+    EXPECT_EQ(Report("mv")["scheme"]["name"], "FlashFX Pro 3.0 with MarvelECC");
+    ExpectDevices("mv", kMvSockets, MvPage);
+    ExpectCleanInProcess(text);
 }
