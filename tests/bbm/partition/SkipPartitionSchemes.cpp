@@ -428,3 +428,99 @@ TEST(SkipPartitionSchemes, TheSharedPartitionMendsHold) {
     EXPECT_EQ(e.code, ERR_RUNTIME);
     EXPECT_EQ(e.message, "Bad Block Marker Offset 63 is outside the bad block mark table of 64 entries");
 }
+
+// Tables whose Start-End ranges overlap: [10, 29] with 10 data blocks and
+// [20, 40] with 5 from 20 on (0x78 has its boot partition, blocks 0-3, in
+// front). No partition's tail or gap edit takes another partition's data off
+// the list; only a walk that bad blocks push onto the next partition's data
+// fails its socket, as a walk past its own End does.
+TEST(SkipPartitionSchemes, OverlappingRangesKeepEveryPartitionsData) {
+    struct Expected {
+        u32 log;
+        int dut;
+        u32 phys;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::array<u32, 3>> blocks;  // first, last, data blocks
+        BadLists bad;
+        u8 failedDuts;
+        std::vector<Expected> maps;
+    };
+    const std::vector<std::array<u32, 3>> overlap = {{10, 29, 10}, {20, 40, 5}};
+    const std::vector<Case> cases = {
+        {"no bad block: both in place", overlap, {}, 0, {{15, 0, 15}, {19, 0, 19}, {20, 0, 20}, {24, 0, 24}}},
+        {"bad blocks 10-14 would put logical 15 on block 20", overlap, {{{10, 11, 12, 13, 14}, {}, {}, {}}}, 0x1,
+         {{20, 0, 20}}},
+        {"the first partition's data stay below the second's Start",
+         {{10, 29, 8}, {20, 40, 5}},
+         {{{}, {12, 13}, {}, {}}},
+         0,
+         {{12, 1, 14}, {17, 1, 19}, {20, 1, 20}}},
+        {"the second partition's own bad blocks", overlap, {{{}, {}, {20, 21}, {}}}, 0, {{19, 2, 19}, {20, 2, 22}}},
+        {"the second partition's data past the first one's End",
+         {{10, 29, 10}, {20, 40, 15}},
+         {{{}, {}, {}, {21}}},
+         0,
+         {{28, 3, 29}, {29, 3, 30}, {34, 3, 35}}},
+        {"a partition without data starting inside the first one's data",
+         {{10, 29, 10}, {15, 16, 0}, {25, 40, 5}},
+         {{{11}, {}, {}, {}}},
+         0x1,
+         {{15, 1, 15}, {19, 1, 19}}},
+    };
+    for (u32 id : {kSkipMpf, kV21, kOmap, kNoOmap}) {
+        const bool boot = id == kOmap;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::hex << id << std::dec << ": " << c.name);
+            std::vector<PagePartition> parts;
+            if (boot) parts.push_back(Blocks(0, 3, 2, 64));
+            for (const auto& p : c.blocks) parts.push_back(Blocks(p[0], p[1], p[2], 64));
+            SchemeBench bench;
+            bench.SetPatternImage(1);
+            SetSmp(bench.Host(), parts);
+            bench.Create(id);
+            for (const auto& p : c.blocks)
+                for (u32 b = p[0]; b < p[0] + p[2]; ++b)
+                    EXPECT_TRUE(bench.Host().Selected(SECTOR_LIST_PROGRAM, b)) << "data block " << b;
+            bench.PowerUp(c.bad);
+
+            std::vector<sim::DutFailRecord> fails;
+            std::vector<std::string> lines;
+            if (c.failedDuts) {
+                fails.push_back({READ, c.failedDuts, 0, 1});
+                lines.push_back(std::string("Not enough blocks in partition ") + (boot ? "1" : "0") + " on DUT4 \n");
+            }
+            EXPECT_EQ(bench.Host().DutFails(), fails);
+            EXPECT_EQ(bench.LogLines("Not enough"), lines);
+            for (const Expected& e : c.maps)
+                EXPECT_EQ(bench.Translate(e.log)[size_t(e.dut)], e.phys) << "logical " << e.log << " DUT " << e.dut;
+            for (int i = 0; i < 4; ++i) {
+                if (c.failedDuts & (1u << i)) continue;
+                std::set<u32> used;
+                for (u32 log = 0; log < bench.Geo().devBlocks; ++log) {
+                    const u32 p = bench.Translate(log)[i];
+                    if (p == kNo || !bench.Host().Selected(SECTOR_LIST_PROGRAM, log)) continue;
+                    EXPECT_TRUE(used.insert(p).second) << "DUT " << i << " block " << p << " twice";
+                }
+            }
+        }
+    }
+}
+
+// A boot partition whose End lies inside the next partition: that
+// partition's data are the image's, and its block at the boot End stays on
+// the list.
+TEST(SkipPartitionSchemes, BootCopiesLeaveTheNextPartitionsDataToTheImage) {
+    const Geometry g = Geometry::Small(64, 8);
+    SchemeBench bench(g);
+    bench.SetPatternImage(g.imgBlocks);
+    SetSmp(bench.Host(), {Blocks(0, 9, 2, 4), Blocks(5, 20, 5, 4)});
+    bench.Create(kOmap);
+    for (u32 b = 0; b < 10; ++b) EXPECT_TRUE(bench.Host().Selected(SECTOR_LIST_PROGRAM, b)) << b;
+    bench.PowerUp(BadLists{});
+    EXPECT_TRUE(bench.Host().DutFails().empty());
+    for (u32 log : {0u, 4u})
+        EXPECT_EQ(std::memcmp(bench.PageData(log, 1).data[0], bench.ImagePage(0, 1), g.PageBytes()), 0) << log;
+    for (u32 log : {5u, 9u}) EXPECT_EQ(bench.PageData(log, 1).data[0], bench.ImagePage(log, 1)) << log;
+}
