@@ -73,7 +73,8 @@ bool WalkPartitionSlot(const PartitionContext& ctx, const QmpPartitionTable& t, 
 u64 NextDataStart(const QmpPartitionTable& t, u32 j) {
     u64 next = kNoNextPartition;
     for (u32 k = 0; k < t.slots; ++k)
-        if (k != j && t.IsUsed(k) && t.length[k] > 0 && t.start[k] > t.start[j])
+        if (k != j && t.IsUsed(k) && t.start[k] > t.start[j] &&
+            (t.length[k] > 0 || t.start[k] < u64{t.start[j]} + t.length[j]))
             next = std::min<u64>(next, t.start[k]);
     return next;
 }

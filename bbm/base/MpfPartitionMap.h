@@ -111,7 +111,8 @@ struct PartitionWalk {
 };
 
 // The lowest Start above slot j's among the other used slots that hold data
-// (Length above 0); kNoNextPartition when there is none.
+// (Length above 0) or whose walk takes over some of slot j's data (a Start
+// inside them); kNoNextPartition when there is none.
 u64 NextDataStart(const QmpPartitionTable& t, u32 j);
 
 // Slot j of socket dut: its listed bad blocks inside [Start, End] counted into

@@ -30,13 +30,18 @@ public:
 
 protected:
     // Partition 0's tail stays on the program list: a block of it whose walk
-    // left the partition would land on the next partition's blocks.
+    // left the partition, or (below the next partition's data) reached them,
+    // would land on the next partition's blocks. Entries that a later
+    // partition's walk gave are that partition's.
     u32 MapBlocks() override {
         const u32 result = SmpPartitionScheme::MapBlocks();
         if (m_part_num == 0) return result;
+        const u64 next = NextDataStart(Table(), 0);
         for (u32* map : m_blk_map)
-            for (u64 log = m_part_start[0]; log <= m_part_end[0] && log < m_dev_blocks; ++log)
-                if (map[log] != kNoBlock && map[log] > m_part_end[0]) map[log] = kNoBlock;
+            for (u64 log = m_part_start[0]; log <= m_part_end[0] && log < m_dev_blocks; ++log) {
+                const bool outside = map[log] > m_part_end[0] || (log < next && map[log] >= next);
+                if (map[log] != kNoBlock && outside && WalkedLast(0, log)) map[log] = kNoBlock;
+            }
         return result;
     }
 };

@@ -32,9 +32,11 @@ public:
         BootCopyLoad();
     }
 
-    // Every block up to the boot partition's end carries image block 0.
+    // Every block up to the boot partition's end carries image block 0, but
+    // for another partition's data, which a range running into the boot
+    // partition's may hold.
     u32 PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) override {
-        if (!m_boot_copy || blk > m_part_end[0] || page >= m_pages_per_blk)
+        if (!m_boot_copy || blk > m_part_end[0] || page >= m_pages_per_blk || IsPartitionData(blk, 1))
             return SmpPartitionScheme::PageDataGet(blk, page, mode, data, info);
         mode = DATA_MODE_BUFFERS;
         for (int i = 0; i < 4; ++i) data[i] = m_boot_copy + size_t(page) * m_page_sz_bytes;
@@ -48,7 +50,7 @@ private:
     void BootPartitionSelect() {
         for (u64 b = m_part_start[0]; b < m_part_end[0] && b < m_dev_blocks; ++b)
             m_api_p->SectorSelectedSet(SECTOR_LIST_PROGRAM, u32(b), 1);
-        DeselectBlocks(Context(), m_part_end[0], std::int64_t{m_part_end[0]} + 1);
+        DeselectKeepingData(m_part_end[0], std::int64_t{m_part_end[0]} + 1);
     }
 
     void BootCopyLoad() {

@@ -1,5 +1,6 @@
 #include "partition/SmpPartitionScheme.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/SpecialBBMarkBuilder.h"
@@ -53,14 +54,34 @@ void SmpPartitionScheme::CheckPartitions() {
 
 void SmpPartitionScheme::DeselectTails(u32 first) {
     for (u32 j = m_part_num; j-- > first;)
-        DeselectBlocks(Context(), std::int64_t{m_part_start[j]} + m_part_length[j], std::int64_t{m_part_end[j]} + 1);
+        DeselectKeepingData(std::int64_t{m_part_start[j]} + m_part_length[j], std::int64_t{m_part_end[j]} + 1);
+}
+
+void SmpPartitionScheme::DeselectKeepingData(std::int64_t from, std::int64_t to) {
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min<std::int64_t>(to, m_dev_blocks);
+    for (std::int64_t b = to - 1; b >= from; --b)
+        if (!IsPartitionData(u64(b))) m_api_p->SectorSelectedSet(SECTOR_LIST_PROGRAM, u32(b), 0);
+}
+
+bool SmpPartitionScheme::IsPartitionData(u64 b, u32 first) const {
+    for (u32 k = first; k < m_part_num; ++k)
+        if (b >= m_part_start[k] && b < u64{m_part_start[k]} + m_part_length[k]) return true;
+    return false;
+}
+
+bool SmpPartitionScheme::WalkedLast(u32 j, u64 log) const {
+    for (u32 k = j + 1; k < m_part_num; ++k)
+        if (log >= m_part_start[k] && log <= m_part_end[k]) return false;
+    return true;
 }
 
 void SmpPartitionScheme::DeselectOutsidePartitions() {
     u32 j = 0;
     for (u64 b = 0; b < m_dev_blocks; ++b) {
         if (j >= m_part_num || b < m_part_start[j]) {
-            m_api_p->SectorSelectedSet(SECTOR_LIST_PROGRAM, u32(b), 0);
+            // Ranges out of order send the cursor back over earlier ones.
+            if (!IsPartitionData(b)) m_api_p->SectorSelectedSet(SECTOR_LIST_PROGRAM, u32(b), 0);
         } else {
             b = m_part_end[j];  // the walk goes on after the partition
             ++j;
@@ -77,6 +98,8 @@ u32 SmpPartitionScheme::MapBlocks() {
     u32* partBad[4] = {m_part_bad[0], m_part_bad[1], m_part_bad[2], m_part_bad[3]};
     PartitionWalk walk;
     walk.pairs = m_pairs;
+    // Every partition's data stay on list 1, and ranges may overlap.
+    walk.boundByNextPartition = true;
     return BuildPartitionMaps(Context(), Table(), m_blk_map, partBad, "Not enough blocks in partition %d on DUT%d \n",
                               walk);
 }

@@ -4,6 +4,8 @@
 // partition maps and the operations every such scheme answers alike. A
 // scheme adds its Initialize (which steps) and its destructor line.
 #pragma once
+#include <cstdint>
+
 #include "BBMgr_Skip.h"
 #include "base/MpfPartitionMap.h"
 
@@ -43,9 +45,19 @@ protected:
     void DeselectTails(u32 first);
     // Takes every block outside the partitions off list 1.
     void DeselectOutsidePartitions();
+    // Blocks [from, to) off list 1, highest first, but for any partition's
+    // data: a table may let one partition's range run into the next one's.
+    void DeselectKeepingData(std::int64_t from, std::int64_t to);
+    // Block b is one of the data blocks of a partition from slot first on.
+    bool IsPartitionData(u64 b, u32 first = 0) const;
+    // No partition after slot j holds logical block log in its range, so
+    // slot j's walk gave its map entries.
+    bool WalkedLast(u32 j, u64 log) const;
     // One SectorSelectionUpdate, then the maps of every socket that has none.
     void UpdateAndAllocateMaps();
-    // The maps of every socket from its current bad block list.
+    // The maps of every socket from its current bad block list; a walk that
+    // bad blocks push onto the next partition's data reports its socket as
+    // a short partition.
     virtual u32 MapBlocks();
 
     u32 m_part_start[kSmpMaxSlots] = {};

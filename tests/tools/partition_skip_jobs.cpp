@@ -99,3 +99,38 @@ TEST_F(NandjobRun, SkipPartitionOmapBootCopiesImageBlock0AndPlacesPartition1) {
         EXPECT_TRUE(DumpMatches(SocketDumpFile("omap", s), ref.dev));
     }
 }
+
+// "Skip with Partition style" with partition 0 (blocks 4-23, 6 data blocks)
+// running into partition 1 (blocks 12-35, 10 data blocks): every socket whose
+// bad blocks leave partition 0's data below block 12 gets both partitions
+// whole; socket 4's three bad blocks would put partition 0's last data block
+// on block 12, and it is rejected at power-up with nothing written.
+TEST_F(NandjobRun, SkipPartitionWithOverlappingRangesProgramsEveryPartitionsData) {
+    const std::vector<std::uint8_t> image = MakeImage(36, 42);
+    WriteFile(dir / "img.bin", image);
+    const std::uint32_t ppb = kGeo.pagesPerBlock;
+    std::ostringstream smp;
+    smp << "\"SMP Partition Number\" = 2\n"
+        << "\"SMP Partition 1 Start\" = " << 4 * ppb << "\n\"SMP Partition 1 End\" = " << 24 * ppb - 1
+        << "\n\"SMP Partition 1 Length\" = " << 6 * ppb << "\n"
+        << "\"SMP Partition 2 Start\" = " << 12 * ppb << "\n\"SMP Partition 2 End\" = " << 36 * ppb - 1
+        << "\n\"SMP Partition 2 Length\" = " << 10 * ppb << "\n";
+    const BadBlocks bad = {{{}, {6}, {13, 14}, {5, 7, 9}}};
+    ASSERT_EQ(Run("overlap", JobText(0x42, smp.str(), bad)), sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("overlap");
+    EXPECT_TRUE(r["host_error"].is_null()) << r.dump();
+    EXPECT_EQ(r["scheme"]["id"], 0x42);
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        const bool rejected = s == 4;
+        EXPECT_EQ(r["sockets"][s - 1]["verdict"], rejected ? "fail" : "pass");
+        EXPECT_EQ(r["sockets"][s - 1]["programmed_twice"], nlohmann::json::array());
+        RefDevice ref(bad[s - 1]);
+        if (!rejected) PlacePartitions(ref, image, {{0, 4, 23, 6}, {1, 12, 35, 10}});
+        EXPECT_TRUE(DumpMatches(SocketDumpFile("overlap", s), ref.dev));
+    }
+    ASSERT_FALSE(r["sockets"][3]["failures"].empty());
+    EXPECT_EQ(r["sockets"][3]["failures"][0]["operation"], int(READ));
+    const std::string log = FileText(dir / "overlap" / "event.log");
+    EXPECT_NE(log.find("Not enough blocks in partition 0 on DUT4 \n"), std::string::npos) << log;
+}
