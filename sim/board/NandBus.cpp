@@ -2,6 +2,8 @@
 // command, address and per-socket cycles, the single-socket port.
 #include "sim/board/NandBus.h"
 
+#include <algorithm>
+
 namespace sim {
 
 void NandBus::SetDevice(int dut, NandDevice* dev) {
@@ -24,6 +26,21 @@ void NandBus::SetLatchBits(std::uint32_t cle, std::uint32_t ale) {
 void NandBus::FlushHeld() {
     for (int i = 0; i < m_n; ++i) m_en[i]->DataInUnits(m_held_data.data(), static_cast<std::uint32_t>(m_held));
     m_held = 0;
+}
+
+bool NandBus::StartRun() {
+    EndRun();
+    if (m_n == 0) return false;
+    std::uint32_t n = ~0u;
+    for (int i = 0; i < m_n; ++i) n = std::min(n, m_en[i]->OutRun(m_run[i]));
+    if (n == 0) return false;
+    m_run_end = n;
+    return true;
+}
+
+void NandBus::EndRunSlow() {
+    for (int i = 0; i < m_n; ++i) m_en[i]->TakeOut(m_run_pos);
+    m_run_pos = m_run_end = 0;
 }
 
 void NandBus::Reconfigure() {

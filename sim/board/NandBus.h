@@ -23,8 +23,13 @@
 //
 // Plain data cycles (no latch, no per-socket value) are held back and handed
 // to every enabled socket as one block before anything else reaches the
-// devices: the same effect as word by word, at a fraction of the cost. Board
-// and page engine call FlushData before they touch a device themselves.
+// devices: the same effect as word by word, at a fraction of the cost. Reads
+// go the other way: while every enabled socket is reading out a page, the
+// words the compares clock are read in place from the devices' read
+// registers, a run at a time, and the devices are told how far the run went
+// only when it ends (at the end of their registers, at any write cycle, and
+// before anyone else touches a device). Board and page engine call FlushData
+// before they touch a device themselves.
 //
 // Enabled sockets: DUTs in use (socket control bits 12-15) minus those the
 // host has disabled; in legacy mode (bus mode bit 4) also the per-DUT CE bits
@@ -57,6 +62,7 @@ public:
             return;
         }
         m_pending = false;
+        EndRun();
         if (m_plain_data) {
             if (m_held == kHeldWords) FlushHeld();
             m_held_data[m_held++] = v;
@@ -67,9 +73,10 @@ public:
     }
     void FlushData() {
         if (m_held) FlushHeld();
+        EndRun();
     }
     std::uint16_t GangRead() {
-        FlushData();
+        if (m_held) FlushHeld();
         if (m_pins_only) return m_pins;
         if (m_pending) {
             m_pending = false;
@@ -79,6 +86,15 @@ public:
             // One pass: clock each socket's word and compare it at once.
             const std::uint16_t care = static_cast<std::uint16_t>(~m_mask), expect = m_compare;
             std::uint16_t m = 0;
+            if (InRun()) {
+                const std::uint32_t p = m_run_pos++;
+                for (int i = 0; i < m_n; ++i) {
+                    const std::uint16_t w = m_run[i][p];
+                    m_dut_data[m_en_dut[i]] = w;
+                    if ((w ^ expect) & care) m |= m_en_bit[i];
+                }
+                return m;
+            }
             for (int i = 0; i < m_n; ++i) {
                 const std::uint16_t w = m_en[i]->DataOut();
                 m_dut_data[m_en_dut[i]] = w;
@@ -90,7 +106,7 @@ public:
         return Mismatch();
     }
     void CompareWrite(std::uint16_t v) {
-        FlushData();
+        if (m_held) FlushHeld();
         m_compare = v;
         if (!m_pending && !m_pins_only) {
             Clock();
@@ -118,9 +134,22 @@ private:
     static constexpr int kHeldWords = 4096;
     void GangWriteSlow(std::uint16_t v);
     void FlushHeld();
+    // One word out of every enabled socket into its DUT data register.
     void Clock() {
+        if (InRun()) {
+            const std::uint32_t p = m_run_pos++;
+            for (int i = 0; i < m_n; ++i) m_dut_data[m_en_dut[i]] = m_run[i][p];
+            return;
+        }
         for (int i = 0; i < m_n; ++i) m_dut_data[m_en_dut[i]] = m_en[i]->DataOut();
     }
+    // True with a word left in the run, starting one if the devices allow.
+    bool InRun() { return m_run_pos < m_run_end || StartRun(); }
+    bool StartRun();
+    void EndRun() {
+        if (m_run_end) EndRunSlow();
+    }
+    void EndRunSlow();
     std::uint16_t Mismatch() const {
         std::uint16_t m = 0;
         const std::uint16_t care = static_cast<std::uint16_t>(~m_mask), compare = m_compare;
@@ -151,6 +180,10 @@ private:
     std::uint16_t m_compare = 0, m_mask = 0, m_pins = 0;
     bool m_pending = false;
     std::uint16_t m_dut_data[4] = {};
+    // The compare run: each enabled socket's read register from where the run
+    // began, the words taken so far and the words it holds.
+    const std::uint16_t* m_run[4] = {};
+    std::uint32_t m_run_pos = 0, m_run_end = 0;
     // Plain data cycles not yet given to the enabled sockets.
     int m_held = 0;
     std::array<std::uint16_t, kHeldWords> m_held_data;

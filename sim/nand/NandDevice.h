@@ -102,6 +102,19 @@ public:
         }
         return DataOutSlow();
     }
+    // Data-out cycles served in place: the words of the read register from
+    // the current column on (none unless a page is being read out), which the
+    // caller reads itself and then takes with TakeOut, to the same effect as
+    // that many DataOut calls.
+    std::uint32_t OutRun(const std::uint16_t*& words) const {
+        if (m_mode != Mode::ReadData || m_col >= m_units) return 0;
+        words = m_out + m_col;
+        return m_units - m_col;
+    }
+    void TakeOut(std::uint32_t n) {
+        m_col += n;
+        m_count.dataOutCycles += n;
+    }
     // Whole-page fast paths used by the page engine (same effect as the cycles).
     void DataInBlock(const std::uint8_t* bigEndianWords, std::uint32_t words);
     void DataOutBlock(std::uint8_t* bigEndianWords, std::uint32_t words);
