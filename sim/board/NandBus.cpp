@@ -39,8 +39,56 @@ bool NandBus::StartRun() {
 }
 
 void NandBus::EndRunSlow() {
-    for (int i = 0; i < m_n; ++i) m_en[i]->TakeOut(m_run_pos);
-    m_run_pos = m_run_end = 0;
+    for (int i = 0; i < m_n; ++i) {
+        if (m_dut_lazy) m_dut_data[m_en_dut[i]] = m_run[i][m_run_pos - 1];
+        m_en[i]->TakeOut(m_run_pos);
+    }
+    m_dut_lazy = false;
+    m_run_pos = m_run_end = m_clean_end = 0;
+}
+
+std::uint16_t NandBus::DutData(int dut) const {
+    const int k = dut & 3;
+    if (m_dut_lazy)
+        for (int i = 0; i < m_n; ++i)
+            if (m_en_dut[i] == k) return m_run[i][m_run_pos - 1];
+    return m_dut_data[k];
+}
+
+namespace {
+// The first index in [from, to) whose word differs from expect in a care bit.
+std::uint32_t FirstDiffering(const std::uint16_t* w, std::uint32_t from, std::uint32_t to, std::uint16_t expect,
+                             std::uint16_t care) {
+    constexpr std::uint32_t kStride = 16;
+    std::uint32_t j = from;
+    for (; j + kStride <= to; j += kStride) {
+        std::uint16_t diff = 0;
+        for (std::uint32_t k = 0; k < kStride; ++k) diff |= static_cast<std::uint16_t>((w[j + k] ^ expect) & care);
+        if (diff) break;
+    }
+    while (j < to && !((w[j] ^ expect) & care)) ++j;
+    return j;
+}
+}  // namespace
+
+// Word p of the run against the compare register, then, while it matches,
+// how far the following words match too (a bounded look ahead, so that a
+// single word's read pays little).
+std::uint16_t NandBus::CompareAhead(std::uint32_t p) {
+    constexpr std::uint32_t kLookAhead = 512;
+    const std::uint16_t care = static_cast<std::uint16_t>(~m_mask), expect = m_compare;
+    std::uint16_t m = 0;
+    for (int i = 0; i < m_n; ++i) {
+        const std::uint16_t w = m_run[i][p];
+        m_dut_data[m_en_dut[i]] = w;
+        if ((w ^ expect) & care) m |= m_en_bit[i];
+    }
+    m_dut_lazy = false;
+    if (m) return m;
+    std::uint32_t end = std::min(m_run_end, p + 1 + kLookAhead);
+    for (int i = 0; i < m_n; ++i) end = FirstDiffering(m_run[i], p + 1, end, expect, care);
+    m_clean_end = end;
+    return 0;
 }
 
 void NandBus::Reconfigure() {

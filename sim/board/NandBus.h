@@ -28,7 +28,10 @@
 // words the compares clock are read in place from the devices' read
 // registers, a run at a time, and the devices are told how far the run went
 // only when it ends (at the end of their registers, at any write cycle, and
-// before anyone else touches a device). Board and page engine call FlushData
+// before anyone else touches a device). Gang reads against an unchanged
+// compare register (a blank check) look ahead in the run for the next word
+// that differs anywhere and answer the words before it at once, their DUT
+// data registers filled only when read. Board and page engine call FlushData
 // before they touch a device themselves.
 //
 // Enabled sockets: DUTs in use (socket control bits 12-15) minus those the
@@ -88,12 +91,11 @@ public:
             std::uint16_t m = 0;
             if (InRun()) {
                 const std::uint32_t p = m_run_pos++;
-                for (int i = 0; i < m_n; ++i) {
-                    const std::uint16_t w = m_run[i][p];
-                    m_dut_data[m_en_dut[i]] = w;
-                    if ((w ^ expect) & care) m |= m_en_bit[i];
+                if (p < m_clean_end) {
+                    m_dut_lazy = true;
+                    return 0;
                 }
-                return m;
+                return CompareAhead(p);
             }
             for (int i = 0; i < m_n; ++i) {
                 const std::uint16_t w = m_en[i]->DataOut();
@@ -108,17 +110,21 @@ public:
     void CompareWrite(std::uint16_t v) {
         if (m_held) FlushHeld();
         m_compare = v;
+        m_clean_end = 0;
         if (!m_pending && !m_pins_only) {
             Clock();
             m_pending = true;
         }
     }
     std::uint16_t CompareValue() const { return m_compare; }
-    void SetCompareMask(std::uint16_t v) { m_mask = v; }
+    void SetCompareMask(std::uint16_t v) {
+        m_mask = v;
+        m_clean_end = 0;
+    }
     std::uint16_t CompareMask() const { return m_mask; }
     std::uint16_t SingleRead();
     void SingleWrite(std::uint16_t v);
-    std::uint16_t DutData(int dut) const { return m_dut_data[dut & 3]; }
+    std::uint16_t DutData(int dut) const;
 
     // The enabled sockets, for the page engine.
     std::uint8_t EnabledMask() const { return m_mask_en; }
@@ -139,6 +145,7 @@ private:
         if (InRun()) {
             const std::uint32_t p = m_run_pos++;
             for (int i = 0; i < m_n; ++i) m_dut_data[m_en_dut[i]] = m_run[i][p];
+            m_dut_lazy = false;
             return;
         }
         for (int i = 0; i < m_n; ++i) m_dut_data[m_en_dut[i]] = m_en[i]->DataOut();
@@ -150,6 +157,7 @@ private:
         if (m_run_end) EndRunSlow();
     }
     void EndRunSlow();
+    std::uint16_t CompareAhead(std::uint32_t p);
     std::uint16_t Mismatch() const {
         std::uint16_t m = 0;
         const std::uint16_t care = static_cast<std::uint16_t>(~m_mask), compare = m_compare;
@@ -184,6 +192,10 @@ private:
     // began, the words taken so far and the words it holds.
     const std::uint16_t* m_run[4] = {};
     std::uint32_t m_run_pos = 0, m_run_end = 0;
+    // Run words before this one equal the compare register on every enabled
+    // socket (as far as the compare mask lets it look).
+    std::uint32_t m_clean_end = 0;
+    bool m_dut_lazy = false;  // the DUT data registers hold the run's last word taken
     // Plain data cycles not yet given to the enabled sockets.
     int m_held = 0;
     std::array<std::uint16_t, kHeldWords> m_held_data;
