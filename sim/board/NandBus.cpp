@@ -76,17 +76,12 @@ std::uint32_t FirstDiffering(const std::uint16_t* w, std::uint32_t from, std::ui
 // single word's read pays little).
 std::uint16_t NandBus::CompareAhead(std::uint32_t p) {
     constexpr std::uint32_t kLookAhead = 512;
-    const std::uint16_t care = static_cast<std::uint16_t>(~m_mask), expect = m_compare;
-    std::uint16_t m = 0;
-    for (int i = 0; i < m_n; ++i) {
-        const std::uint16_t w = m_run[i][p];
-        m_dut_data[m_en_dut[i]] = w;
-        if ((w ^ expect) & care) m |= m_en_bit[i];
-    }
+    for (int i = 0; i < m_n; ++i) m_dut_data[m_en_dut[i]] = m_run[i][p];
     m_dut_lazy = false;
-    if (m) return m;
+    if (const std::uint16_t m = Mismatch()) return m;
+    const std::uint16_t care = static_cast<std::uint16_t>(~m_mask);
     std::uint32_t end = std::min(m_run_end, p + 1 + kLookAhead);
-    for (int i = 0; i < m_n; ++i) end = FirstDiffering(m_run[i], p + 1, end, expect, care);
+    for (int i = 0; i < m_n; ++i) end = FirstDiffering(m_run[i], p + 1, end, m_compare, care);
     m_clean_end = end;
     return 0;
 }

@@ -85,24 +85,13 @@ public:
             m_pending = false;
             return Mismatch();
         }
-        if (m_plain_compare) {
-            // One pass: clock each socket's word and compare it at once.
-            const std::uint16_t care = static_cast<std::uint16_t>(~m_mask), expect = m_compare;
-            std::uint16_t m = 0;
-            if (InRun()) {
-                const std::uint32_t p = m_run_pos++;
-                if (p < m_clean_end) {
-                    m_dut_lazy = true;
-                    return 0;
-                }
-                return CompareAhead(p);
+        if (m_plain_compare && InRun()) {
+            const std::uint32_t p = m_run_pos++;
+            if (p < m_clean_end) {
+                m_dut_lazy = true;
+                return 0;
             }
-            for (int i = 0; i < m_n; ++i) {
-                const std::uint16_t w = m_en[i]->DataOut();
-                m_dut_data[m_en_dut[i]] = w;
-                if ((w ^ expect) & care) m |= m_en_bit[i];
-            }
-            return m;
+            return CompareAhead(p);
         }
         Clock();
         return Mismatch();

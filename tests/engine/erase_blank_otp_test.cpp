@@ -92,6 +92,39 @@ TEST_P(EraseBlank, BlankCheckFailureIsReportedWithItsAddress) {
     EXPECT_EQ(e.BlankCheck(), 3u);
 }
 
+// Single differing words on three sockets, first and last word of a page
+// among them: the standard path reports each socket once, at its own first
+// differing word; the page engine reports the page. The fourth socket passes.
+TEST_P(EraseBlank, SingleWordsOfSeveralSocketsAreReportedAtTheirOwnWords) {
+    Make();
+    StdNand& e = Power();
+    ASSERT_EQ(e.Erase(), 0u);
+    const u32 last = r->spec.geometry.PageWords() - 1;
+    struct Word {
+        int dut;
+        u32 block, page, word;
+    };
+    const Word words[] = {{2, 4, 2, last}, {0, 4, 2, 0}, {1, 5, 0, 130}, {1, 5, 0, 131}};
+    for (const Word& w : words) {
+        std::vector<u8> raw = r->Device(w.dut).ReadPageRaw(w.block, w.page);
+        raw[2 * w.word + 1] = 0xFE;  // bit 0 of the big-endian word
+        r->Device(w.dut).WritePageRaw(w.block, w.page, raw.data());
+    }
+    EXPECT_EQ(e.BlankCheck(), 0u);
+    const u32 page42 = (4u << 12) | 2, page50 = 5u << 12;
+    const std::vector<sim::DutFailRecord> expected =
+        PageEngine() ? std::vector<sim::DutFailRecord>{{BLANK_CHECK, 0x5, page42, 0}, {BLANK_CHECK, 0x2, page50, 0}}
+                     : std::vector<sim::DutFailRecord>{{BLANK_CHECK, 0x1, page42, 0},
+                                                       {BLANK_CHECK, 0x4, page42 + last, 0},
+                                                       {BLANK_CHECK, 0x2, page50 + 130, 0}};
+    ASSERT_EQ(r->host.DutFails().size(), expected.size());
+    for (size_t n = 0; n < expected.size(); ++n) {
+        EXPECT_EQ(r->host.DutFails()[n].op, expected[n].op) << n;
+        EXPECT_EQ(r->host.DutFails()[n].mask, expected[n].mask) << n;
+        EXPECT_EQ(r->host.DutFails()[n].address, expected[n].address) << n;
+    }
+}
+
 TEST_P(EraseBlank, DisturbSelectionSkipsBlocksWithoutDataOnPageZero) {
     Make(kTestScheme);
     g_scheme.disturb = true;
