@@ -313,3 +313,19 @@ TEST(MtkJhlV310, MarkReadingTakesTheReMarkedBlockAsGood) {
     EXPECT_EQ(info, expected);
     EXPECT_THROW(s.BB_MarkAnalyzePageResult(0, int(kBlocks), std::vector<u16>(words).data()), sim::HostError);
 }
+
+TEST(MtkJhlV310, MapPagesFromPage1KeepPage0AndOtherPagesOfTheCodeBlock) {
+    SchemeBench bench(jhlbench::Small(kBlocks));
+    const Geometry& g = bench.Geo();
+    ImFile f = BasicFile();
+    f.images[1].flags |= BBMgr_MTK_JHL_V310::kFlagMapFromPage1;
+    StartV310(bench, f);
+    bench.PowerUp(BadLists{});
+    EXPECT_EQ(bench.PageData(11, 0).mode, DATA_MODE_IMAGE);
+    const auto p1 = bench.PageData(11, 1);
+    ASSERT_EQ(p1.mode, DATA_MODE_BUFFERS);
+    EXPECT_EQ((std::vector<u32>{Get32(p1.data[0], g, 0), Get32(p1.data[0], g, 4)}), (std::vector<u32>{11, 14}));
+    EXPECT_EQ(bench.PageData(11, 2).mode, DATA_MODE_IMAGE);
+    // The first code block: pages 0, 2 and 3 only.
+    EXPECT_EQ(bench.PageData(8, 1).mode, DATA_MODE_IMAGE);
+}

@@ -215,3 +215,64 @@ TEST(MtkJhlPages, Mode1BootHeaderXorsTheSocketsExHeader) {
     }
     EXPECT_EQ(words[0], words[1]);
 }
+
+TEST(MtkJhlPages, V306ListAndSpacePagesLeaveOutTheUImageBeforeTheBImage) {
+    SchemeBench bench(Small(64));
+    const Geometry& g = bench.Geo();
+    JhlJob job;
+    job.feature = 1;
+    job.parts = {{1, 2}, {3, 1}, {4, 1, MtkJhlScheme::kAttrReserved}, {6, 2, MtkJhlScheme::kAttrUImage},
+                 {9, 3, MtkJhlScheme::kAttrBImage}};
+    Start(bench, kV306, job);
+    bench.PowerUp(BadLists{});
+    // Logical a below partition 3 on a - 1, from partition 3 on a + 4.
+    const auto list = bench.PageData(4, 2);
+    ASSERT_EQ(list.mode, DATA_MODE_BUFFERS);
+    const u8* l = list.data[0];
+    const u8* image = bench.ImagePage(4, 2);
+    EXPECT_EQ(Get32(l, g, 8), 0u);
+    EXPECT_EQ(Bytes(l, g, 12, 4), (std::vector<u8>{'R', 'E', 'S', 'B'}));
+    EXPECT_EQ(Bytes(l, g, 16, 16), Bytes(image, g, 16, 16));  // the U-Image's record
+    EXPECT_EQ(Get32(l, g, 32 + 8), 0u);                        // the B-Image is past the limit
+    EXPECT_EQ(Get32(l, g, 160), 1u);
+
+    const auto space = bench.PageData(4, 1);
+    const u8* p = space.data[0];
+    EXPECT_EQ(Get32(p, g, 4), 0u);
+    for (u32 at = 8; at < 32; at += 4) EXPECT_EQ(Get32(p, g, at), 0u) << at;
+    EXPECT_EQ((std::vector<u32>{Get32(p, g, 128), Get32(p, g, 132), Get32(p, g, 136), Get32(p, g, 140)}),
+              (std::vector<u32>{10, 11, 13, 15}));
+}
+
+TEST(MtkJhlPages, V306Mode1GivesRotatedPartitionsMapPagesToo) {
+    for (u32 id : {kJhl, kV306}) {
+        SCOPED_TRACE(id);
+        SchemeBench bench(Small(64));
+        JhlJob job;
+        job.feature = 1;
+        job.parts = {{1, 2}, {3, 1}, {4, 1}, {5, 1}, {6, 3, MtkJhlScheme::kAttrRotated}};
+        Start(bench, id, job);
+        bench.PowerUp(BadLists{});
+        EXPECT_EQ(bench.PageData(6, 0).mode, id == kV306 ? DATA_MODE_BUFFERS : DATA_MODE_IMAGE);
+    }
+}
+
+TEST(MtkJhlPages, EccVersion2UsesSpareLayout2) {
+    SchemeBench bench(Small(128));
+    const Geometry& g = bench.Geo();
+    JhlJob job;
+    job.feature = 2;
+    job.ecc = 2;
+    job.parts = {{1, 2}, {3, 2}, {81, 3}};
+    Start(bench, kJhl, job);
+    bench.PowerUp(BadLists{});
+    const auto space = bench.PageData(3, 1);
+    const u8* p = space.data[0];
+    const std::vector<u8> main = Bytes(p, g, 0, 512);
+    u8 ecc[6];
+    make_ecc_256_ECC2(ecc, main.data());
+    make_ecc_256_ECC2(ecc + 3, main.data() + 256);
+    EXPECT_EQ(Bytes(p, g, 512 + 8, 6), std::vector<u8>(ecc, ecc + 6));
+    // No checksum in this layout: the last spare bytes stay the image's.
+    EXPECT_EQ(Bytes(p, g, 512 + 14, 2), Bytes(bench.ImagePage(3, 1), g, 512 + 14, 2));
+}
