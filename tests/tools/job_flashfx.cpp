@@ -6,6 +6,7 @@
 // and its other pages all 0xFF. The same job through sim::Job programs no
 // page twice and writes no bad block.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct FfxSocket {
     std::map<std::uint32_t, std::uint32_t> moved;         // user block -> replacement
     std::vector<std::pair<std::uint32_t, std::uint32_t>>  // map entries not free
         entries;
+    bool refused = false;  // at power-up: the device stays untouched
 };
 
 std::vector<std::uint32_t> MapOf(const FfxSocket& c) {
@@ -57,13 +59,20 @@ protected:
     }
     // The socket's device: page 0 of the BMP blocks from bmpPage (copy), the
     // rest of both blocks 0xFF, the user blocks at their places.
+    // Logical blocks in unprogrammed are left out of every socket.
     template <class PageOf>
-    void ExpectDevices(const std::string& name, const FfxSocket (&sockets)[4], PageOf bmpPage) {
+    void ExpectDevices(const std::string& name, const FfxSocket (&sockets)[4], PageOf bmpPage,
+                       const std::set<std::uint32_t>& unprogrammed = {}) {
         for (int s = 1; s <= 4; ++s) {
             SCOPED_TRACE("socket " + std::to_string(s));
             const FfxSocket& c = sockets[s - 1];
             RefDevice rd(c.bad);
+            if (c.refused) {
+                EXPECT_TRUE(DumpMatches(SocketDumpFile(name, s), rd.dev));
+                continue;
+            }
             for (std::uint32_t log = 0; log < kImageBlocks; ++log) {
+                if (unprogrammed.count(log)) continue;
                 const auto m = c.moved.find(log);
                 rd.WriteBlock(m == c.moved.end() ? log : m->second,
                               image.data() + size_t(log) * kBlockBytes, kPageBytes);
@@ -179,4 +188,52 @@ TEST_F(FlashFxJob, Pro30MarvelEccFourSocketsByteForByte) {
     EXPECT_EQ(Report("mv")["scheme"]["name"], "FlashFX Pro 3.0 with MarvelECC");
     ExpectDevices("mv", kMvSockets, MvPage);
     ExpectCleanInProcess(text);
+}
+
+namespace {
+
+// Image 1 in blocks 0-5 (4 blocks, 2 spares), image 2 in 6-11 (4 and 2),
+// the file system from 12; the reserve is the engine's 40 blocks.
+const char* const kTiSettings = R"toml("TI Parition: 1st Image Start Block" = 0
+"TI Partition: 1st Image Code Size (blocks)" = 4
+"TI Partition: 2nd Image Start Block" = 6
+"TI Partition: 2nd Image Code Size (blocks)" = 4
+"TI Partition: FS Image Start Block" = 12
+)toml";
+constexpr std::uint32_t kTiFfxStart = 12;
+
+// Sockets 1-4: image 1 skipping a bad block; none; image 2 skipping one, a
+// file-system block replaced (entered as 14 - 12 = 2, one one: no parity bit)
+// and the top block bad; three bad blocks in image 2, one more than its
+// spares, refused.
+const FfxSocket kTiSockets[4] = {
+    {{2}, 2046, {{2, 3}, {3, 4}}, {{0, kBmp}, {1, kBmp}}},
+    {{}, 2046, {}, {{0, kBmp}, {1, kBmp}}},
+    {{7, 14, 2047},
+     2045,
+     {{7, 8}, {8, 9}, {9, 10}, {14, 2044}},
+     {{0, kReservedBad}, {1, kBmp}, {2, kBmp}, {3, 0x00000002u}}},
+    {{1, 7, 8, 9}, 0, {}, {}, true},
+};
+
+// The area's fields: Rf = (2048 - 12) x 3 >> 7 = 47 and 2036 - 47 blocks;
+// 2048 words x 64 pages leave 0 in the low 16 bits.
+Bytes TiPage(const FfxSocket& c, std::uint32_t copy) {
+    const std::uint32_t rf = (kN - kTiFfxStart) * 3 >> 7;
+    return flashfxmodel::Page({kN - kTiFfxStart - rf, 0, rf}, kMainBytes, kSpareBytes, true, copy, MapOf(c));
+}
+
+}  // namespace
+
+TEST_F(FlashFxJob, TiXLoaderFfx3FourSocketsByteForByte) {
+    ASSERT_EQ(Run("ti", JobText(0x8d, kTiSockets, kTiSettings)), sim::kExitSocketFailed)
+        << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("ti");
+    EXPECT_EQ(r["scheme"]["name"], "TI X-Loader and FFX3.0");
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(r["sockets"][size_t(s)]["verdict"], s == 3 ? "fail" : "pass") << s;
+    const std::string log = FileText(dir / "ti" / "event.log");
+    EXPECT_NE(log.find("There are too many bad blocks in Image 2 on the device need:3 blocks of padding on DU"),
+              std::string::npos)
+        << log;
+    ExpectDevices("ti", kTiSockets, TiPage, {4, 5, 10, 11});
 }
