@@ -5,10 +5,10 @@
 // overflow rejection, and what Initialize refuses.
 #include <gtest/gtest.h>
 
-#include "MtkCodeModel.h"
 #include "PartitionSettings.h"
 #include "SchemeBench.h"
 #include "SchemeLifecycle.h"
+#include "YbrPageModel.h"
 #include "byte_order.h"
 #include "sim/ose/Console.h"
 
@@ -17,11 +17,13 @@ using schemebench::CaughtHostError;
 using schemebench::Geometry;
 using schemebench::PageAnswer;
 using schemebench::SchemeBench;
+using ybrmodel::ChunkCode;
+using ybrmodel::ModelPage;
 
 namespace {
 
 constexpr u32 kId = 0x94;
-using Bytes = std::vector<u8>;
+using ybrmodel::Bytes;
 
 // 8-bit pages of 2048 + 64 bytes, 8 pages a block.
 Geometry Device(u32 blocks = 2048, u8 width = 8) {
@@ -48,30 +50,6 @@ struct YbrBench {
     }
     SchemeBench bench;
 };
-
-// P1 low, P1 high, P0 low, P0 high of a 256-byte chunk, not inverted.
-std::array<u8, 4> ChunkCode(const u8* chunk) {
-    const testsupport::AddressParities m = testsupport::ModelAddressParities(chunk, 256, 11);
-    return {u8(m.odd), u8(m.odd >> 8), u8(m.even), u8(m.even >> 8)};
-}
-
-// The built page from the image page: fields written at their offsets on the
-// pair-swapped form when swap, then the chunk codes, then swapped back.
-Bytes ModelPage(const u8* image, u32 pageBytes, u32 mainBytes, bool swap, u32 at, const Bytes& fields) {
-    Bytes p(image, image + pageBytes);
-    const auto pairs = [&] {
-        if (swap)
-            for (u32 k = 0; k + 1 < pageBytes; k += 2) std::swap(p[k], p[k + 1]);
-    };
-    pairs();
-    std::copy(fields.begin(), fields.end(), p.begin() + at);
-    for (u32 j = 0; j < 8; ++j) {
-        const auto c = ChunkCode(&p[256 * j]);
-        std::copy(c.begin(), c.end(), p.begin() + mainBytes + 16 * (j / 2) + (j % 2 ? 12 : 8));
-    }
-    pairs();
-    return p;
-}
 
 }  // namespace
 
