@@ -237,3 +237,87 @@ TEST_F(FlashFxJob, TiXLoaderFfx3FourSocketsByteForByte) {
         << log;
     ExpectDevices("ti", kTiSockets, TiPage, {4, 5, 10, 11});
 }
+
+namespace {
+
+// FlashFX Pro 3.3 on this device: R = 48, 50 slots; the header's logical
+// block is 2046 (the job's image blocks are the device's).
+struct V33Socket {
+    std::vector<std::uint32_t> bad;
+    std::uint32_t hdr, next;
+    std::map<std::uint32_t, std::uint32_t> moved;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;  // {k, value} not free
+};
+
+const V33Socket kV33Sockets[4] = {
+    {{2}, 2046, 2047, {{2, 2045}}, {{1, 0x100007FF}, {2, 0x100007FE}, {3, 2}}},
+    {{}, 2046, 2047, {}, {{1, 0x100007FF}, {2, 0x100007FE}}},
+    {{1, 2047}, 2045, 2046, {{1, 2044}}, {{1, 2047}, {2, 0x100007FE}, {3, 0x100007FD}, {4, 1}}},
+    {{3, 2045}, 2046, 2047, {{3, 2044}}, {{1, 0x100007FF}, {2, 0x100007FE}, {3, 2045}, {4, 3}}},
+};
+
+void PutLe32(Bytes& b, size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + size_t(k)] = std::uint8_t(v >> (8 * k));
+}
+
+// The header written field by field, its CRC-32 bit by bit, then every byte
+// pair exchanged for this 16-bit bus.
+Bytes V33Header(const V33Socket& c) {
+    Bytes h(248, 0xFF);
+    const char sig[] = "dBBM5.00";
+    std::copy(sig, sig + 8, h.begin());
+    const std::pair<std::uint32_t, std::uint32_t> words[] = {{8, 0},  {12, 12},  {16, 64 | 12 << 16}, {20, 50},
+                                                            {24, 1998}, {28, 50}, {32, 1},          {36, c.next},
+                                                            {40, 0},    {44, 0}};
+    for (const auto& [at, v] : words) PutLe32(h, at, v);
+    for (const auto& [k, v] : c.slots) PutLe32(h, 44 + 4 * k, v);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t b : h) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ ((crc & 1u) ? 0xEDB88320u : 0u);
+    }
+    PutLe32(h, 44, ~crc);
+    for (size_t k = 0; k < h.size(); k += 2) std::swap(h[k], h[k + 1]);
+    return h;
+}
+
+}  // namespace
+
+// Per socket the image at its places or replacements, the header over page
+// 0 of the header block (the rest of that block the image's erased pages),
+// nothing in the reserve's other blocks.
+TEST_F(FlashFxJob, Pro33FourSocketsByteForByte) {
+    const std::vector<std::uint32_t> bad[4] = {kV33Sockets[0].bad, kV33Sockets[1].bad, kV33Sockets[2].bad,
+                                               kV33Sockets[3].bad};
+    const std::string text = "image = \"img.bin\"\noperations = [\"erase\", \"program\", \"verify\"]\n"
+                             "window_blocks = 8\n[settings]\n\"Bad block handling type\" = 0xce\n" +
+                             SocketBadBlocksToml(bad);
+    ASSERT_EQ(Run("v33", text), sim::kExitPass) << FileText(dir / "stderr.txt");
+    EXPECT_EQ(Report("v33")["scheme"]["name"], "Datalight FlashFX Pro 3.3");
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        const V33Socket& c = kV33Sockets[s - 1];
+        RefDevice rd(c.bad);
+        for (std::uint32_t log = 0; log < kImageBlocks; ++log) {
+            const auto m = c.moved.find(log);
+            rd.WriteBlock(m == c.moved.end() ? log : m->second, image.data() + size_t(log) * kBlockBytes, kPageBytes);
+        }
+        Bytes page(kPageBytes, 0xFF);
+        const Bytes header = V33Header(c);
+        std::copy(header.begin(), header.end(), page.begin());
+        const Bytes blank(kPageBytes, 0xFF);
+        for (std::uint32_t p = 0; p < kGeo.pagesPerBlock; ++p) rd.dev.WritePageRaw(c.hdr, p, p ? blank.data() : page.data());
+        EXPECT_TRUE(DumpMatches(SocketDumpFile("v33", s), rd.dev));
+    }
+    ExpectCleanInProcess(text);
+}
+
+// With BCM5892 this device's 4096-byte main area stops the job when the
+// header page is served.
+TEST_F(FlashFxJob, Pro33Bcm5892RefusesThisPageSize) {
+    const FfxSocket none[4] = {};
+    ASSERT_EQ(Run("bcm", JobText(0xd0, none)), sim::kExitStopped) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report("bcm");
+    EXPECT_EQ(r["host_error"]["code"], 553);
+    EXPECT_EQ(r["host_error"]["message"], "Page size note supported yet!\n");
+}
