@@ -19,17 +19,31 @@ struct DisturbWindow {
 };
 }  // namespace
 
-// Blank-checks a block only on the sockets that will get data in it; the
-// sockets taken out come back through restore.
+// The sockets on which the scheme gives the block a device block: an
+// all-ones entry leaves a socket nothing of this block to check.
+static u32 SocketsWithBlock(StdNand& e, u32 block) {
+    u32 phys[4], dieBlocks[4];
+    e.BlockNumTranslate(block, phys, dieBlocks, nullptr);
+    u32 sockets = 0;
+    for (u32 i = 0; i < 4; ++i)
+        if (phys[i] != 0xFFFFFFFFu) sockets |= 1u << i;
+    return sockets;
+}
+
+// Blank-checks a block only on the sockets that have a device block for it
+// and, with the disturb selection, will get data in it; the sockets taken
+// out come back through restore.
 static Disturb DisturbSelect(StdNand& e, BadBlockMgr* scheme, DisturbWindow* dw, u32 block, u32 blockBytes,
                              DutsRestore& restore) {
-    if (!dw) return Disturb::Check;
-    dw->info.imgOffset = block * blockBytes;
-    dw->info.firstBlock = block;
-    DATA_MODE_E mode = DATA_MODE_IMAGE;
-    u8* data[4] = {};
-    scheme->PageDataGet(block, 0, mode, data, dw->info);
-    const u32 sockets = e.CheckDutlife(mode, data) & 0xF;
+    u32 sockets = SocketsWithBlock(e, block);
+    if (dw && sockets) {
+        dw->info.imgOffset = block * blockBytes;
+        dw->info.firstBlock = block;
+        DATA_MODE_E mode = DATA_MODE_IMAGE;
+        u8* data[4] = {};
+        scheme->PageDataGet(block, 0, mode, data, dw->info);
+        sockets &= e.CheckDutlife(mode, data);
+    }
     if (sockets == 0) return Disturb::Skip;
     return KeepSocketsWithData(e, sockets, restore) ? Disturb::Check : Disturb::Skip;
 }

@@ -28,6 +28,7 @@ struct TestSchemeConfig {
     u32 readBlocks = 0;                       // non-zero: NumBlocksReadGet
     bool disturb = false;                     // BBMDisturbBlankCheck
     u32 onChipEcc = 0;                        // QueryExpOnChipECCState for every block
+    std::set<std::pair<u32, int>> noBlock = {};  // {block, DUT index}: translated to all ones
 };
 inline TestSchemeConfig g_scheme;
 
@@ -35,6 +36,11 @@ class BBMgr_Test : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     using BBMgr_Skip::BlockNumTranslate;
+    void BlockNumTranslate(u32 log, u32 phys[4]) override {
+        BBMgr_Skip::BlockNumTranslate(log, phys);
+        for (int i = 0; i < 4; ++i)
+            if (g_scheme.noBlock.count({log, i})) phys[i] = 0xFFFFFFFFu;
+    }
     u32 NumBlocksReadGet() override { return g_scheme.readBlocks ? g_scheme.readBlocks : NumBlocksProgGet(); }
     u32 PageDataGet(u32 blk, u32 page, DATA_MODE_E& mode, u8* data[4], ImagePageInfo& info) override {
         if (g_scheme.disturb && info.numBlocks == 1 && info.hostFields[0] == 0xFFFFFFFFu) {

@@ -139,6 +139,25 @@ TEST_P(EraseBlank, DisturbSelectionSkipsBlocksWithoutDataOnPageZero) {
     EXPECT_FALSE(r->host.DutFails().empty());
 }
 
+// A socket whose block the scheme translates to all ones has no block there
+// to check (the engine would address the logical block's number on it): the
+// other sockets are checked, it is not, and a block no socket has is not
+// checked at all.
+TEST_P(EraseBlank, BlankCheckLeavesOutSocketsWithoutABlock) {
+    Make(kTestScheme);
+    g_scheme.noBlock = {{3, 0}, {5, 0}, {5, 1}, {5, 2}, {5, 3}};
+    StdNand& e = Power();
+    ASSERT_EQ(e.Erase(), 0u);
+    Dirty(0, 3, 1);
+    for (int dut = 0; dut < 4; ++dut) Dirty(dut, 5, 2);
+    EXPECT_EQ(e.BlankCheck(), 0u);
+    EXPECT_TRUE(r->host.DutFails().empty());
+    Dirty(1, 3, 1);
+    EXPECT_EQ(e.BlankCheck(), 0u);
+    ASSERT_EQ(r->host.DutFails().size(), 1u);
+    EXPECT_TRUE(HasFail(BLANK_CHECK, 0x2, (3u << 12) | 1));
+}
+
 // The disturb window comes first from the host's heap, then the page engine's all-0xFF page.
 struct NoMemoryCase {
     u64 failingAlloc;
