@@ -1,8 +1,8 @@
 // Whole jobs through the nandjob command with the XOR-remapped partitions of
-// "BroadCom XOR Remapping" and the boot partition of the page-addressed
-// partition skip scheme 0x78: four sockets with different factory bad
-// blocks, each dump compared byte for byte with a device written by an
-// independent model, and no page programmed twice.
+// "BroadCom XOR Remapping" and the page-addressed partition skip schemes
+// (0x78 with its boot partition, 0x42, 0xd7, 0x95): four sockets with
+// different factory bad blocks, each dump compared byte for byte with a
+// device written by an independent model, and no page programmed twice.
 #include <array>
 #include <fstream>
 
@@ -134,3 +134,51 @@ TEST_F(NandjobRun, SkipPartitionWithOverlappingRangesProgramsEveryPartitionsData
     const std::string log = FileText(dir / "overlap" / "event.log");
     EXPECT_NE(log.find("Not enough blocks in partition 0 on DUT4 \n"), std::string::npos) << log;
 }
+
+struct SmpJob {
+    const char* name;
+    std::uint32_t id;
+    bool boundedTail;  // partition 0's tail kept selected, walked no further than End
+};
+
+class SmpPartitionJob : public NandjobRun, public ::testing::WithParamInterface<SmpJob> {};
+
+// Two partitions in pages: blocks 2-9 with 5 data blocks, 20-29 with 8 (Length
+// 502 pages, rounded up), on each socket by its own skip from Start through
+// the 64-entry mark table or the default scan. 0x95 keeps partition 0's tail
+// selected: those blocks follow on as far as End, past it they get no block;
+// the blocks outside the partitions keep the host's selection, map nowhere
+// and stay erased.
+TEST_P(SmpPartitionJob, PlacesTwoPartitionsOnEverySocket) {
+    const SmpJob& j = GetParam();
+    const std::vector<std::uint8_t> image = MakeImage(30, 42);
+    WriteFile(dir / "img.bin", image);
+    const std::uint32_t ppb = kGeo.pagesPerBlock;
+    std::ostringstream smp;
+    smp << "\"SMP Partition Number\" = 2\n"
+        << "\"SMP Partition 1 Start\" = " << 2 * ppb << "\n\"SMP Partition 1 End\" = " << 10 * ppb - 1
+        << "\n\"SMP Partition 1 Length\" = " << 5 * ppb << "\n"
+        << "\"SMP Partition 2 Start\" = " << 20 * ppb << "\n\"SMP Partition 2 End\" = " << 29 * ppb + 3
+        << "\n\"SMP Partition 2 Length\" = 502\n";
+    const BadBlocks bad = {{{}, {3, 21}, {2, 9, 27}, {4, 5, 20, 22, 40}}};
+    ASSERT_EQ(Run(j.name, JobText(j.id, smp.str(), bad)), sim::kExitPass) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report(j.name);
+    EXPECT_EQ(r["scheme"]["id"], j.id);
+    ExpectCleanSockets(r, bad);
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        RefDevice ref(bad[s - 1]);
+        PlacePartitions(ref, image, {{1, 20, 29, 8}});
+        std::uint32_t b = 2;
+        for (std::uint32_t log = 2; log < (j.boundedTail ? 10u : 7u); ++log, ++b) {
+            while (ref.badSet.count(b)) ++b;
+            if (b <= 9) ref.WriteBlock(b, image.data() + size_t(log) * kBlockBytes, kPageBytes);
+        }
+        EXPECT_TRUE(DumpMatches(SocketDumpFile(j.name, s), ref.dev));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SmpPartitionJob,
+                         ::testing::Values(SmpJob{"skipmpf", 0x42, false}, SmpJob{"v21", 0xd7, false},
+                                           SmpJob{"noomap", 0x95, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
