@@ -19,17 +19,6 @@ struct DisturbWindow {
 };
 }  // namespace
 
-// The sockets on which the scheme gives the block a device block: an
-// all-ones entry leaves a socket nothing of this block to check.
-static u32 SocketsWithBlock(StdNand& e, u32 block) {
-    u32 phys[4], dieBlocks[4];
-    e.BlockNumTranslate(block, phys, dieBlocks, nullptr);
-    u32 sockets = 0;
-    for (u32 i = 0; i < 4; ++i)
-        if (phys[i] != 0xFFFFFFFFu) sockets |= 1u << i;
-    return sockets;
-}
-
 // Blank-checks a block only on the sockets that have a device block for it
 // and, with the disturb selection, will get data in it; the sockets taken
 // out come back through restore.

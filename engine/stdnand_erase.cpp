@@ -80,6 +80,10 @@ u32 StdNand::EraseUsingBBM() {
     const u32 n = m_bb_mgr_p->NumBlocksProgGet();
     CeSet(0);
     u32 r = ForEachSelectedBlock(SECTOR_LIST_ERASE, 0, n, m_SectorOffset, [&](u32 block) {
+        // A socket without a device block for this one keeps its blocks (a bad block's marks among them).
+        const u32 sockets = SocketsWithBlock(*this, block);
+        DutsRestore restore(*this);
+        if (sockets == 0 || !KeepSocketsWithData(*this, sockets, restore)) return 0u;
         return ForEachBlockDie(block, [&](u32* dieBlocks, u32* phys) {
             return EraseBlock(block, dieBlocks, phys) ? 10u : 0u;
         });

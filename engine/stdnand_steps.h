@@ -51,6 +51,18 @@ inline u32 BlockEnd(const ImagePageInfo& info, u32 limit) {
 // Socket bits of a page-engine result word: bit i (differs) or bit i + 4 (fails outright).
 inline u8 DutMaskOfResult(u32 result) { return static_cast<u8>((result | (result >> 4)) & 0xF); }
 
+// The sockets on which the scheme gives a logical block a device block. An
+// all-ones entry leaves a socket nothing of that block to check or erase:
+// the engine would address the logical block's own number there.
+inline u32 SocketsWithBlock(StdNand& e, u32 block) {
+    u32 phys[4], dieBlocks[4];
+    e.BlockNumTranslate(block, phys, dieBlocks, nullptr);
+    u32 sockets = 0;
+    for (u32 i = 0; i < 4; ++i)
+        if (phys[i] != 0xFFFFFFFFu) sockets |= 1u << i;
+    return sockets;
+}
+
 // Takes out, for one page or block, the active sockets that get no data;
 // false = no socket is left for it (the page or block is skipped).
 inline bool KeepSocketsWithData(StdNand& e, u32 sockets, DutsRestore& restore) {

@@ -158,6 +158,30 @@ TEST_P(EraseBlank, BlankCheckLeavesOutSocketsWithoutABlock) {
     EXPECT_TRUE(HasFail(BLANK_CHECK, 0x2, (3u << 12) | 1));
 }
 
+// The erase through the scheme (AlgFlags bit 0) erases a block only on the
+// sockets the scheme gives one: DUT 0's logical 3 has none, and its device
+// block 3, a factory bad block, keeps its marks; logical 10 has none on any
+// socket (DUT 0's device block 10 is logical 9's, one on past its bad block).
+TEST_P(EraseBlank, EraseThroughTheSchemeLeavesOutSocketsWithoutABlock) {
+    rig::DeviceSpec spec = rig::Small16();
+    spec.parms.AlgFlags |= 1u;
+    Make(kTestScheme, spec);
+    g_scheme.noBlock = {{3, 0}, {10, 0}, {10, 1}, {10, 2}, {10, 3}};
+    const std::set<u32> bad[4] = {{3}, {}, {}, {}};
+    StdNand& e = Power(bad);
+    for (int dut = 1; dut < 4; ++dut) {
+        Dirty(dut, 3);
+        Dirty(dut, 10);
+    }
+    EXPECT_EQ(e.Erase(), 0u);
+    EXPECT_FALSE(r->Device(0).BlockErased(3));
+    for (int dut = 1; dut < 4; ++dut) {
+        EXPECT_TRUE(r->Device(dut).BlockErased(3)) << dut;
+        EXPECT_FALSE(r->Device(dut).BlockErased(10)) << dut;
+    }
+    EXPECT_TRUE(r->host.DutFails().empty());
+}
+
 // The disturb window comes first from the host's heap, then the page engine's all-0xFF page.
 struct NoMemoryCase {
     u64 failingAlloc;
