@@ -1,14 +1,16 @@
 // Scheme "Datalight FlashFX Pro 3.0": the reserve and the BMP logical
 // blocks, the BMP pair and the replacements around the reserve's bad blocks
 // (map, pages and translation against the byte-wise page model), the
-// rejections, the BMP blocks' pages, the area checks, the mark table and
-// the scheme's buffers.
+// rejections, the BMP blocks' pages, the area checks, the mark table (and
+// the engine's scan through it) and the scheme's buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "EngineRig.h"
 #include "FlashFxModel.h"
 #include "SchemeBench.h"
 #include "SchemeLifecycle.h"
@@ -261,4 +263,28 @@ TEST(DatalightV3, MapAllocationAndBuffers) {
     t.bench.PowerUp(BadLists{{{3}, {}, {}, {}}});
     EXPECT_EQ(t.bench.Host().LiveAllocations(), 1u);  // the mark table
     schemebench::ExpectDestroyedCleanly(t.bench, "BBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n");
+}
+
+// The engine's scan through the scheme's table on this 16-bit device: a
+// block is bad only when the low bytes of spare words 0 and 2 both carry a
+// mark; word 1 is not looked at.
+TEST(DatalightV3, EngineScanThroughTheMarkTable) {
+    rig::EngineRig r(rig::ThisDevice());
+    r.host.SetSetting("Bad block handling type", kV3);
+    r.SetFactoryBad(1, {40});
+    r.MarkSpareWord(0, 10, 0, 0, 0xFF00);  // word 0 alone
+    r.MarkSpareWord(0, 11, 0, 0, 0xFF00);
+    r.MarkSpareWord(0, 11, 0, 2, 0xFF00);
+    r.MarkSpareWord(2, 12, 0, 0, 0x0000);
+    r.MarkSpareWord(2, 12, 0, 1, 0x0000);  // word 1 skipped: word 2 unmarked
+    r.MarkSpareWord(3, 13, 0, 2, 0x0000);
+    r.MarkSpareWord(3, 13, 0, 0, 0x0000);
+    r.StartPowered();
+    const u8* info = r.engine->PrimaryBadBlockInfo();
+    EXPECT_EQ(info[10], 0x0);
+    EXPECT_EQ(info[11], 0x1);
+    EXPECT_EQ(info[12], 0x0);
+    EXPECT_EQ(info[13], 0x8);
+    EXPECT_EQ(info[40], 0x2) << "factory bad";
+    EXPECT_EQ(std::count_if(info, info + 2048, [](u8 v) { return v != 0; }), 3);
 }
