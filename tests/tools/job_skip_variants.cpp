@@ -163,4 +163,48 @@ TEST_F(SkipVariantJobs, BlockZeroOnlyProgramsImageBlockZeroAlone) {
     EXPECT_TRUE(DumpMatches(SocketDumpFile("block0", 3), RefDevice(bad[2]).dev));
 }
 
+struct PlainVariantJob {
+    const char* name;
+    std::uint32_t id;
+    const char* settings;  // beyond the scheme's ID
+};
+
+class PlainVariantJobs : public SkipVariantJobs, public ::testing::WithParamInterface<PlainVariantJob> {};
+
+// The variants that place as Skip Bad Blocks: each finds every socket's
+// factory bad blocks through its own mark table (or the default scan) and
+// places the image as the plain skip does; the bad blocks lie past the
+// ranges some of them protect.
+TEST_P(PlainVariantJobs, PlaceAsSkipBadBlocksOnFourSockets) {
+    const PlainVariantJob& j = GetParam();
+    const auto image = MakeImage(20, 117);
+    WriteFile(dir / "img.bin", image);
+    const BadLists bad = {{}, {12}, {10, 15, 30}, {11, 13, 40}};
+    const int status = Run(j.name, "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\n[settings]\n"
+                                   "\"Bad block handling type\" = " + std::to_string(j.id) + "\n" + j.settings +
+                                   SocketBadBlocksToml(bad));
+    ASSERT_EQ(status, sim::kExitPass) << FileText(dir / "stderr.txt");
+    const nlohmann::json r = Report(j.name);
+    EXPECT_EQ(r["scheme"]["id"], j.id);
+    for (int s = 1; s <= 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        EXPECT_EQ(r["sockets"][size_t(s - 1)]["verdict"], "pass");
+        EXPECT_EQ(r["sockets"][size_t(s - 1)]["bad_blocks"], nlohmann::json(bad[size_t(s - 1)]));
+        EXPECT_TRUE(DumpMatches(SocketDumpFile(j.name, s),
+                                SkipPlaced(RefDevice(bad[size_t(s - 1)]), image, kNothingWithheld).dev));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, PlainVariantJobs,
+    ::testing::Values(PlainVariantJob{"atmel", 0xb5, ""}, PlainVariantJob{"monahans", 0xc0, ""},
+                      PlainVariantJob{"vendrake", 0x17, ""},
+                      PlainVariantJob{"bbmark", 0x3c, "\"Bad Block Marker Offset\" = 2\n"},
+                      PlainVariantJob{"owq", 0x92, ""},
+                      PlainVariantJob{"rgb", 0x5e,
+                                      "\"Required good block area: Start block\" = 0\n"
+                                      "\"Required good block area: Number of blocks\" = 10\n"},
+                      PlainVariantJob{"pra", 0x6b, "\"Blocks of Private Area\" = 28\n"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace
