@@ -46,6 +46,17 @@ void NormalSpare(std::vector<std::uint8_t>& p) {
     PutLe(p, kMainBytes + spareBytes - 2, sum, 2);
 }
 
+// The partition settings of a job, without reserves.
+std::string PartitionsToml(const Part* parts, int count) {
+    std::string s;
+    for (int p = 0; p < count; ++p) {
+        const std::string n = "\"MTK Partition " + std::to_string(p) + " ";
+        s += n + "Start\" = " + std::to_string(parts[p].start) + "\n" + n + "Size\" = " + std::to_string(parts[p].size) +
+             "\n" + n + "Attribute\" = " + std::to_string(parts[p].attr) + "\n" + n + "Max Blks\" = 0\n";
+    }
+    return s;
+}
+
 }  // namespace
 
 class MtkJhlJob : public NandjobRun {};
@@ -56,12 +67,7 @@ TEST_F(MtkJhlJob, PartitionsAndGeneratedPagesOnFourSockets) {
     std::string job = "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\n[settings]\n";
     job += "\"Bad block handling type\" = 178\n\"Feature set\" = 3\n\"FMD Version\" = 1024\n\"ECC Version\" = 1\n";
     job += "\"Map Table Offset\" = 0\n\"FielSystem Start Block\" = 4294967295\n\"Max Partitions\" = 3\n";
-    for (int p = 0; p < 3; ++p) {
-        const std::string n = "\"MTK Partition " + std::to_string(p) + " ";
-        job += n + "Start\" = " + std::to_string(kParts[p].start) + "\n" + n + "Size\" = " +
-               std::to_string(kParts[p].size) + "\n" + n + "Attribute\" = " + std::to_string(kParts[p].attr) + "\n" +
-               n + "Max Blks\" = 0\n";
-    }
+    job += PartitionsToml(kParts, 3);
     job += SocketBadBlocksToml(kSocketBad);
     ASSERT_EQ(Run("jhl", job), sim::kExitSocketFailed) << FileText(dir / "stderr.txt");
     const nlohmann::json r = Report("jhl");
@@ -134,7 +140,11 @@ void PatternSpare(std::vector<std::uint8_t>& p) { GetECCVal(p.data(), p.data() +
 
 }  // namespace
 
-TEST_F(MtkJhlJob, Fdm5FileSystemWithMappingTablesOnFourSockets) {
+class MtkJhlFdm5Job : public NandjobRun, public ::testing::WithParamInterface<std::uint32_t> {};
+
+// Both revisions lay this image out alike: without U-Image, B-Image or
+// rotated partitions they differ only in how they reach the same bytes.
+TEST_P(MtkJhlFdm5Job, FileSystemWithMappingTablesOnFourSockets) {
     std::vector<std::uint8_t> image = MakeImage(kFdm5Blocks, 31);
     const std::uint32_t mapOffset = kTableBlock * kGeo.pagesPerBlock * kMainBytes;
     const std::uint32_t spareBytes = kPageBytes - kMainBytes;
@@ -149,17 +159,13 @@ TEST_F(MtkJhlJob, Fdm5FileSystemWithMappingTablesOnFourSockets) {
     WriteFile(dir / "img.bin", image);
 
     std::string job = "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\nprogram_blocks = \"1-12\"\n";
-    job += "[settings]\n\"Bad block handling type\" = 178\n\"Feature set\" = 1\n\"FMD Version\" = 1280\n";
+    job += "[settings]\n\"Bad block handling type\" = " + std::to_string(GetParam()) + "\n";
+    job += "\"Feature set\" = 1\n\"FMD Version\" = 1280\n";
     job += "\"ECC Version\" = 1\n\"Map Table Offset\" = " + std::to_string(mapOffset) + "\n\"Max Partitions\" = 5\n";
     // The pattern form's code lies in spare word 0, where this device keeps its mark.
     job += "\"Check BB Marker In DataFile\" = 0\n";
     const Part parts[5] = {{1, 2, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}, {6, 7, 4}};
-    for (int p = 0; p < 5; ++p) {
-        const std::string n = "\"MTK Partition " + std::to_string(p) + " ";
-        job += n + "Start\" = " + std::to_string(parts[p].start) + "\n" + n + "Size\" = " +
-               std::to_string(parts[p].size) + "\n" + n + "Attribute\" = " + std::to_string(parts[p].attr) + "\n" +
-               n + "Max Blks\" = 0\n";
-    }
+    job += PartitionsToml(parts, 5);
     job += SocketBadBlocksToml(kFdm5Bad);
     ASSERT_EQ(Run("fdm5", job), sim::kExitPass) << FileText(dir / "stderr.txt");
 
@@ -266,3 +272,6 @@ TEST_F(MtkJhlJob, Fdm5FileSystemWithMappingTablesOnFourSockets) {
         EXPECT_TRUE(DumpMatches(SocketDumpFile("fdm5", s), ref.dev));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Revisions, MtkJhlFdm5Job, ::testing::Values(0xb2u, 0xb9u),
+                         [](const auto& i) { return i.param == 0xb2u ? std::string("jhl") : std::string("v306"); });
