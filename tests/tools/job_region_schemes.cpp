@@ -1,6 +1,6 @@
 // Whole jobs through the nandjob command with the region schemes on this
-// device, four sockets with different bad blocks: MSM EFS Skip with boot
-// bad blocks pushing the boot region into the padding, Zelmore
+// device, four sockets with different bad blocks: the three EFS styles with
+// boot bad blocks pushing the boot region into the padding, Zelmore
 // MultiPartition with its three partitions, Wrenlock's two partitions. Each dump is compared byte for
 // byte with a device built by hand; no page is programmed twice.
 #include <algorithm>
@@ -67,23 +67,37 @@ protected:
     static constexpr std::uint32_t kSkipBlock = 0xFFFFFFFF;
 };
 
+struct EfsJob {
+    const char* name;
+    std::uint32_t id;
+};
+
+class EfsRegionJob : public RegionJob, public ::testing::WithParamInterface<EfsJob> {};
+
 // Boot region 6 blocks, image FS start 10, device FS start 12: padding 6.
 // Socket 2's boot region ends on block 8, socket 4's on block 6; the image's
 // padding blocks 6-9 are never programmed; the file system lands from 12.
-TEST_F(RegionJob, MsmEfsSkipPushesTheBootRegionIntoThePadding) {
+// No socket has more listed blocks than the padding, nor its device FS
+// start bad, so all three styles pass every socket.
+TEST_P(EfsRegionJob, BootBadBlocksPushTheBootRegionIntoThePadding) {
     constexpr std::uint32_t kBootSize = 6, kImgFs = 10, kDevFs = 12, kBlocks = 16;
     std::vector<std::uint8_t> image = MakeImage(kBlocks, 41);
     Erase(image, kBootSize, kImgFs - 1);
     const std::vector<std::uint32_t> bad[4] = {{2}, {1, 3, 5}, {}, {4, 13}};
-    RunAndCompare("efs",
-                  "\"Bad block handling type\" = 0x2b\n\"EFS: Boot/Code Partition Size\" = 6\n"
-                  "\"EFS: Image Start block\" = 10\n\"EFS: Device Start block\" = 12\n",
+    RunAndCompare(GetParam().name,
+                  "\"Bad block handling type\" = " + std::to_string(GetParam().id) +
+                      "\n\"EFS: Boot/Code Partition Size\" = 6\n"
+                      "\"EFS: Image Start block\" = 10\n\"EFS: Device Start block\" = 12\n",
                   image, bad, [&](int, const RefDevice& ref, std::uint32_t log) {
                       if (log < kBootSize) return SkipPlace(ref, log, 0, 0);
                       if (log < kImgFs) return kSkipBlock;
                       return SkipPlace(ref, log, kImgFs, kDevFs);
                   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, EfsRegionJob,
+                         ::testing::Values(EfsJob{"msm6100", 0x09}, EfsJob{"msm6280", 0x38}, EfsJob{"skip", 0x2b}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // Boot code [0, 6) with zone 4-5, tokens [6, 12) with zone 10-11, OS from
 // 12; each partition skips its own bad blocks, the zones are not programmed.
