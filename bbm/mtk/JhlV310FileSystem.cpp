@@ -47,7 +47,7 @@ void BBMgr_MTK_JHL_V310::InitFSData(u32 count) {
             port::dbgprintf("BBMgr_MTK_JHL_V310::InitFSData() debug 3 region %d offsetFSMAP 0x%X\n", int(index++),
                             unsigned(table));
             // Each entry names a device block: a longer table cannot be meant.
-            r.entries = ReadWords(table, std::min(r.h[2], m_dev_blocks * kGroups), false);
+            r.entries = ReadWords(table, std::min(r.h[2], m_dev_blocks), false);
             m_fs[f].push_back(std::move(r));
             at = end;
         }

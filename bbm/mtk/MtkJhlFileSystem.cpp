@@ -196,6 +196,8 @@ void MtkJhlScheme::FMD5MapFileSystem(int dut, bool& no_socket_left) {
         const u64 list = u64(BlockBytes()) * r.first + kFdm5HeaderBytes;
         auto entry = [&](u64 t) { return ImageValue(list + 4 * t); };
         const u32 divisor = r.group_num ? r.group_num : 1;  // no groups: ordinals count entries
+        // Each entry names a device block: a longer list is not searched.
+        const u32 entries = std::min(r.physical_blk_num, m_dev_blocks);
         std::fill(rvd.begin(), rvd.end(), r.rvd_start);
         bool refused = false;
         for (u32 j = 0; j < r.data_blk_num; ++j) {
@@ -204,8 +206,8 @@ void MtkJhlScheme::FMD5MapFileSystem(int dut, bool& no_socket_left) {
             u32 block = e >> 8;
             while (Listed(dut, block)) {
                 u32 x = rvd[g];
-                while (x < r.physical_blk_num && (entry(x) & 0xFF) != g) ++x;
-                if (x >= r.physical_blk_num) {
+                while (x < entries && (entry(x) & 0xFF) != g) ++x;
+                if (x >= entries) {
                     // The group has no reserved entry left.
                     if (!refused) {
                         std::snprintf(line, sizeof line,
@@ -236,7 +238,7 @@ void MtkJhlScheme::FMD5MapFileSystem(int dut, bool& no_socket_left) {
         }
         // The mapping table takes the last good group-0 entry below the
         // reserved entries in use.
-        std::int64_t t = std::int64_t(r.physical_blk_num) - 1;
+        std::int64_t t = std::int64_t(entries) - 1;
         for (;;) {
             if (std::int64_t(rvd[0]) >= t) {
                 std::snprintf(line, sizeof line,

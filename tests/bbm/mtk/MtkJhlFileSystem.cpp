@@ -273,3 +273,29 @@ TEST(MtkJhlFdm5, OnlyV306ClearsTheRemapRecordsAtNewDevices) {
         EXPECT_EQ(s.RemapRecords(1).size(), id == kV306 ? 0u : 1u);
     }
 }
+
+TEST(MtkJhlFdm5, FileSystemStartAboveTheFirstDataBlockRefusesTheSocket) {
+    const Geometry g = Small(64);
+    SchemeBench bench(g);
+    JhlJob job = Fdm5Job(g);
+    job.feature = 2;
+    job.parts = {{1, 2}, {3, 1}, {4, 1}};
+    job.fsStart = kRegion;
+    job.fsPhys = 41;
+    job.fsBlocks = 1 << 8;
+    MtkJhlScheme& s = Start(bench, kJhl, job, [&](std::vector<u8>& image) {
+        PutFdm5Image(image, g, job);
+        // The word at the table offset (a raw image offset here) counts the
+        // file system's image blocks.
+        Put32(image, g, job.mapOffset, 7);
+    });
+    EXPECT_EQ(s.LogicalFsBlocks(), 7u);
+    EXPECT_EQ(s.RegionCount(), 1u);
+    // Socket 1's first data block moves to 46, above the start.
+    bench.PowerUp(BadLists{{{}, {40}, {}, {}}});
+    EXPECT_EQ(bench.LogLines("FS Image start"),
+              (std::vector<std::string>{"FS Image start after 41, on DUT4, currently 40 \n",
+                                        "FS Image start after 41, on DUT2, currently 40 \n",
+                                        "FS Image start after 41, on DUT1, currently 40 \n"}));
+    EXPECT_EQ(bench.Translate(kDataBlock), (Phys{40, 46, 40, 40}));
+}

@@ -276,3 +276,52 @@ TEST(MtkJhlPages, EccVersion2UsesSpareLayout2) {
     // No checksum in this layout: the last spare bytes stay the image's.
     EXPECT_EQ(Bytes(p, g, 512 + 14, 2), Bytes(bench.ImagePage(3, 1), g, 512 + 14, 2));
 }
+
+TEST(MtkJhlPages, LargePagesOnAnEightBitBusUseTheLargeForms) {
+    Geometry g = Geometry::Large8();
+    g.devBlocks = g.imgBlocks = 300;
+    g.pagesPerBlock = 4;
+    auto ecc = [](const u8* main) {
+        u8 e[4];
+        GetECCVal(main, e);
+        return std::vector<u8>(e, e + 4);
+    };
+    {
+        SCOPED_TRACE("map page: four code slots and the sum");
+        SchemeBench bench(g);
+        JhlJob job;
+        job.feature = 3;
+        job.parts = {{1, 1}, {2, 1}, {3, 4, MtkJhlScheme::kAttrMapPages}};
+        Start(bench, kJhl, job);
+        bench.PowerUp(BadLists{});
+        const u8* p = bench.PageData(3, 0).data[0];
+        for (u32 s = 0; s < 4; ++s) EXPECT_EQ(Bytes(p, g, 2048 + 44 + 4 * s, 4), ecc(p + 512 * s)) << s;
+        u16 sum = 0;
+        for (u32 h = 0; h < 31; ++h) sum = u16(sum + Get16(p, g, 2048 + 2 * h));
+        EXPECT_EQ(Get16(p, g, 2048 + 62), sum);
+    }
+    {
+        SCOPED_TRACE("pattern page: four code slots and the value");
+        SchemeBench bench(g);
+        JhlJob job;
+        job.feature = 0;
+        job.parts = {{2, 3}, {5, 2}};
+        job.fsStart = 10;
+        job.fsPhys = 0;
+        job.fsBlocks = 1 << 8;
+        job.mapOffset = u32(g.PageBytes() * (20 * g.pagesPerBlock + 1));
+        Start(bench, kJhl, job, [&](std::vector<u8>& image) {
+            Put32(image, g, job.mapOffset, 1);
+            Put32(image, g, job.mapOffset + 4, 0);
+        });
+        bench.PowerUp(BadLists{{{}, {7}, {}, {}}});
+        const auto a = bench.PageData(11, 0);
+        ASSERT_EQ(a.mode, DATA_MODE_BUFFERS);
+        for (int i : {0, 1}) {
+            const u8* p = a.data[i];
+            for (u32 s = 0; s < 4; ++s) EXPECT_EQ(Bytes(p, g, 2048 + 8 + 16 * s, 4), ecc(p + 512 * s)) << s;
+            EXPECT_EQ(Get32(p, g, 2048 + 4), 12u + u32(i));
+            EXPECT_EQ(Get32(p, g, 64), 12u + u32(i));
+        }
+    }
+}
