@@ -120,9 +120,20 @@ TEST_F(SkipVariantJobs, GaldricRejectsBlockNineAndMarksTheOtherBadBlocks) {
     }
 }
 
-// 1000 Logical Block Skip: 22 bad blocks in zone 0 pass, 23 reject the
-// socket with the zone's line; the image skips the bad blocks of zone 0.
-TEST_F(SkipVariantJobs, ZonedSkipAcceptsTwentyTwoBadBlocksInAZoneAndRejectsTwentyThree) {
+struct ZoneJob {
+    const char* name;
+    std::uint32_t id;
+    std::uint32_t limit;   // bad blocks a zone may hold
+    const char* settings;  // beyond the scheme's ID
+};
+
+class ZonedSkipJobs : public SkipVariantJobs, public ::testing::WithParamInterface<ZoneJob> {};
+
+// 1000 Logical Block Skip, both versions: a socket with the zone's limit of
+// bad blocks in zone 0 passes, one with a block more is rejected (DUT index
+// in the line) and left untouched; the others as Skip places them.
+TEST_P(ZonedSkipJobs, AcceptTheZonesLimitOfBadBlocksAndRejectOneMore) {
+    const ZoneJob& j = GetParam();
     constexpr std::uint32_t kBlocks = 6;
     const auto image = MakeImage(kBlocks, 15);
     WriteFile(dir / "img.bin", image);
@@ -131,19 +142,25 @@ TEST_F(SkipVariantJobs, ZonedSkipAcceptsTwentyTwoBadBlocksInAZoneAndRejectsTwent
         for (std::uint32_t k = 0; k < n; ++k) v.push_back(first + 2 * k);
         return v;
     };
-    const BadLists bad = {run(1, 22), run(2, 23), {1500}, {}};
+    const BadLists bad = {run(1, j.limit), run(2, j.limit + 1), {1500}, {}};
     const nlohmann::json r = FailingProgramJob(
-        "zones", "\"Bad block handling type\" = 0x15\n\"Bad Block Marker Offset\" = 1\n", bad);
+        j.name, "\"Bad block handling type\" = " + std::to_string(j.id) + "\n" + j.settings, bad);
     EXPECT_EQ(Verdicts(r), (std::vector<std::string>{"pass", "fail", "pass", "pass"}));
     ExpectFirstFailure(r, 2, READ, 0, 1);
     // Socket 2 is DUT index 2: DUT number 3 in the line.
-    EXPECT_NE(FileText(dir / "zones" / "event.log").find("Too many bad blocks in DUT3 (Zone 0: 23 blks)"),
-              std::string::npos);
+    const std::string line = "Too many bad blocks in DUT3 (Zone 0: " + std::to_string(j.limit + 1) + " blks)";
+    EXPECT_NE(FileText(dir / j.name / "event.log").find(line), std::string::npos);
     for (int s : {1, 3, 4})
-        EXPECT_TRUE(DumpMatches(SocketDumpFile("zones", s), SkipPlaced(RefDevice(bad[size_t(s - 1)]), image, kNothingWithheld).dev))
+        EXPECT_TRUE(DumpMatches(SocketDumpFile(j.name, s),
+                                SkipPlaced(RefDevice(bad[size_t(s - 1)]), image, kNothingWithheld).dev))
             << s;
-    EXPECT_TRUE(DumpMatches(SocketDumpFile("zones", 2), RefDevice(bad[1]).dev));
+    EXPECT_TRUE(DumpMatches(SocketDumpFile(j.name, 2), RefDevice(bad[1]).dev));
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, ZonedSkipJobs,
+                         ::testing::Values(ZoneJob{"zones", 0x15, 22, "\"Bad Block Marker Offset\" = 1\n"},
+                                           ZoneJob{"zones2", 0x36, 24, ""}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // Block 0 Only: whatever the job selects, only image block 0 is programmed,
 // on each socket's block 0 (a bad block 0 rejects the socket).
