@@ -9,10 +9,6 @@
 #include "byte_order.h"
 #include "console.h"
 
-namespace {
-constexpr u32 kExHeaderAttr = MtkJhlScheme::kAttrFileSystem;
-}  // namespace
-
 MtkJhlScheme::MtkJhlScheme(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 page_size,
                            u32 spare_sz, FlashProgAPI* api, u8 dev_width, u32 die_start, u32 die_img_start,
                            u32 die_end, u32 die_img_end, u32 dev_user_max, u32 bb_mark_offset, Revision revision)
@@ -147,7 +143,7 @@ void MtkJhlScheme::ReadPartitions(u32 count) {
         const u32 start = m_dwPartitionStartBlock[p];
         if (start > m_dev_blocks && start != 0xFFFFFFFF)
             m_api_p->ErrorThrow(ERR_RUNTIME, __LINE__, m_file, "Partition Address exceeds device size.");
-        if (Mode() == 1 && !fs_found && (m_dwPartitionAttribute[p] & kExHeaderAttr)) {
+        if (Mode() == 1 && !fs_found && (m_dwPartitionAttribute[p] & kAttrFileSystem)) {
             fs_found = true;
             m_num_code_partitions = p;
             m_fs_present = 1;
