@@ -1,6 +1,7 @@
-// The MX boot layout schemes through the nandjob command on this device
-// (16-bit bus, 4096 + 128-byte pages), which each of them refuses at
-// initialisation: the job stops with its error and no device is touched.
+// The MX boot layout schemes and the i.MX51 table scheme through the nandjob
+// command on this device (16-bit bus, 4096 + 128-byte pages), which each of
+// them refuses at initialisation: the job stops with its error and no device
+// is touched.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,6 +41,7 @@ struct Refusal {
     int code;
     const char* message;
     const char* console;  // a line on the debug console, or null
+    const char* settings = "";  // beyond the scheme's ID
 };
 
 TEST(MxBootJobs, EachSchemeStopsTheJobAtInitialisationAndLeavesTheDevicesErased) {
@@ -49,6 +51,8 @@ TEST(MxBootJobs, EachSchemeStopsTheJobAtInitialisationAndLeavesTheDevicesErased)
         {0x54, "Skip with KVT", "BBMgr_Skip_KVT", 553, "device data width specified niether 16 nor 8!?", nullptr},
         {0xb1, "Skip_MX51", "BBMgr_Skip_MX51", 40, "",
          "BBM Skip_MX51 only support device with 4096 + 224 bytes page size.\n"},
+        {0xc5, "Skip_iMX51_2Kpage", "BBMgr_Skip_iMX51_2Kpage", 40, "",
+         "BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n", "\"SMP Partition Number\" = 0\n"},
     };
     const fs::path dir = FreshTestDir("mxbootjobs");
     nandjobtest::WritePatternImage(dir / "img.bin", 8);
@@ -59,7 +63,8 @@ TEST(MxBootJobs, EachSchemeStopsTheJobAtInitialisationAndLeavesTheDevicesErased)
                                                  "operations = [\"erase\", \"program\", \"verify\"]\n"
                                                  "[settings]\n"
                                                  "\"Bad block handling type\" = "
-                                              << c.id << "\n[socket.2]\nbad_blocks = [5]\n";
+                                              << c.id << "\n"
+                                              << c.settings << "[socket.2]\nbad_blocks = [5]\n";
         const nandjobtest::Ran ran = nandjobtest::RunCommand(dir, {"run", name + ".toml", "--out", name, "--quiet"});
         ASSERT_EQ(ran.status, sim::kExitStopped) << ran.err;
         const nlohmann::json r = nlohmann::json::parse(std::ifstream(dir / name / "report.json"));
