@@ -1,8 +1,9 @@
 // Whole jobs of the MTK JHL scheme through the nandjob command: partitions
 // skipped around each socket's bad blocks or placed through the image's
 // block table, the boot header, FOTA, space, list and map pages and an FDM 5
-// region's mapping table rewritten per socket; every dump compared byte for
-// byte with a device built by hand from the layout's rules.
+// region's mapping table rewritten per socket, also with a V306 U-Image
+// before a B-Image; every dump compared byte for byte with a device built by
+// hand from the layout's rules.
 #include <algorithm>
 #include <array>
 
@@ -118,12 +119,11 @@ TEST_F(MtkJhlJob, PartitionsAndGeneratedPagesOnFourSockets) {
 
 namespace {
 
-// Mode 1 with an FDM 5 file system: partitions 1..2, 3, 4 (the FOTA block) and
-// 5 are code, partition 4 (image blocks 6..12) is one region: header block 6,
-// mapping table in block 7 (600 bytes), data blocks 8..12 on physical blocks
-// 40..44 of the region's list. The block table (entry t = block t) lies in
-// image block 20.
-constexpr std::uint32_t kFdm5Blocks = 21, kTableBlock = 20;
+// Mode 1 with an FDM 5 file system: partitions 1..2, 3, 4 (the FOTA block),
+// 5 and any more are code, the last partition (image blocks R..R + 6) is one
+// region: header block R, mapping table in block R + 1 (600 bytes), data
+// blocks R + 2..R + 6 on physical blocks 40..44 of the region's list. The
+// block table (entry t = block t) lies in image block R + 14.
 const std::uint32_t kEntries[12] = {40 << 8 | 0, 41 << 8 | 1, 42 << 8 | 0, 43 << 8 | 1, 44 << 8 | 0, 45 << 8 | 1,
                                     46 << 8 | 0, 47 << 8 | 1, 48 << 8 | 0, 49 << 8 | 1, 50 << 8 | 0, 51 << 8 | 0};
 // Sockets 1-4: a bad data block, none, a bad last group-0 entry, a bad block-table entry.
@@ -140,32 +140,39 @@ void PatternSpare(std::vector<std::uint8_t>& p) { GetECCVal(p.data(), p.data() +
 
 }  // namespace
 
-class MtkJhlFdm5Job : public NandjobRun, public ::testing::WithParamInterface<std::uint32_t> {};
+class Fdm5Job : public NandjobRun {
+protected:
+    // With uAndB the code partitions end with a one-block U-Image and a one-block B-Image.
+    void FileSystemWithMappingTablesOnFourSockets(std::uint32_t scheme, bool uAndB);
+};
 
-// Both revisions lay this image out alike: without U-Image, B-Image or
-// rotated partitions they differ only in how they reach the same bytes.
-TEST_P(MtkJhlFdm5Job, FileSystemWithMappingTablesOnFourSockets) {
-    std::vector<std::uint8_t> image = MakeImage(kFdm5Blocks, 31);
-    const std::uint32_t mapOffset = kTableBlock * kGeo.pagesPerBlock * kMainBytes;
+void Fdm5Job::FileSystemWithMappingTablesOnFourSockets(std::uint32_t scheme, bool uAndB) {
+    std::vector<Part> parts = {{1, 2, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}};
+    if (uAndB) parts.insert(parts.end(), {{6, 1, 0x10}, {7, 1, 0x80}});
+    const std::uint32_t region = parts.back().start + parts.back().size, tableBlock = region + 14;
+    parts.push_back({region, 7, 4});
+    std::vector<std::uint8_t> image = MakeImage(tableBlock + 1, 31);
+    const std::uint32_t mapOffset = tableBlock * kGeo.pagesPerBlock * kMainBytes;
     const std::uint32_t spareBytes = kPageBytes - kMainBytes;
     for (std::uint32_t t = 0; t < 64; ++t) {
         const std::uint32_t a = mapOffset + 4 + 4 * t;
         PutTarget32(image, a + (a / kMainBytes) * spareBytes, t);
     }
-    const size_t region = size_t(6) * kBlockBytes;
+    const size_t regionAt = size_t(region) * kBlockBytes;
     const std::uint32_t header[8] = {1, 2, 12, 5, 0, 6, 0, 600};
-    for (int w = 0; w < 8; ++w) PutTarget32(image, region + 4 * w, header[w]);
-    for (int t = 0; t < 12; ++t) PutTarget32(image, region + 48 + 4 * t, kEntries[t]);
+    for (int w = 0; w < 8; ++w) PutTarget32(image, regionAt + 4 * w, header[w]);
+    for (int t = 0; t < 12; ++t) PutTarget32(image, regionAt + 48 + 4 * t, kEntries[t]);
     WriteFile(dir / "img.bin", image);
 
-    std::string job = "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\nprogram_blocks = \"1-12\"\n";
-    job += "[settings]\n\"Bad block handling type\" = " + std::to_string(GetParam()) + "\n";
+    std::string job = "image = \"img.bin\"\noperations = [\"program\", \"verify\"]\nprogram_blocks = \"1-" +
+                      std::to_string(region + 6) + "\"\n";
+    job += "[settings]\n\"Bad block handling type\" = " + std::to_string(scheme) + "\n";
     job += "\"Feature set\" = 1\n\"FMD Version\" = 1280\n";
-    job += "\"ECC Version\" = 1\n\"Map Table Offset\" = " + std::to_string(mapOffset) + "\n\"Max Partitions\" = 5\n";
+    job += "\"ECC Version\" = 1\n\"Map Table Offset\" = " + std::to_string(mapOffset) + "\n";
+    job += "\"Max Partitions\" = " + std::to_string(parts.size()) + "\n";
     // The pattern form's code lies in spare word 0, where this device keeps its mark.
     job += "\"Check BB Marker In DataFile\" = 0\n";
-    const Part parts[5] = {{1, 2, 0}, {3, 1, 0}, {4, 1, 0}, {5, 1, 0}, {6, 7, 4}};
-    job += PartitionsToml(parts, 5);
+    job += PartitionsToml(parts.data(), int(parts.size()));
     job += SocketBadBlocksToml(kFdm5Bad);
     ASSERT_EQ(Run("fdm5", job), sim::kExitPass) << FileText(dir / "stderr.txt");
 
@@ -182,11 +189,11 @@ TEST_P(MtkJhlFdm5Job, FileSystemWithMappingTablesOnFourSockets) {
         };
         // Partition 0 skips; the others follow the block table behind it, five
         // entries left out before partition 3. Values are table indexes.
-        std::uint32_t phys[13] = {}, value[13];
+        std::uint32_t phys[32] = {}, value[32];
         std::fill(std::begin(value), std::end(value), 0xFFFFFFFFu);
         phys[1] = ref.GoodBlock(0), phys[2] = ref.GoodBlock(1);
         std::uint32_t idx = phys[2] + 1;
-        for (std::uint32_t log = 3; log <= 5; ++log) {
+        for (std::uint32_t log = 3; log < region; ++log) {
             if (log == 5) idx += 5;
             while (listed(idx)) ++idx;
             phys[log] = value[log] = idx++;
@@ -204,14 +211,14 @@ TEST_P(MtkJhlFdm5Job, FileSystemWithMappingTablesOnFourSockets) {
                 records.push_back({j, kEntries[j] & 0xFF, x});
                 reserved[kEntries[j] & 1] = x + 1;
             }
-            phys[8 + j] = e >> 8;
+            phys[region + 2 + j] = e >> 8;
         }
         std::uint32_t t = 11;
         while (listed(kEntries[t] >> 8) || (kEntries[t] & 0xFF) != 0) --t;
-        phys[7] = kEntries[t] >> 8;
+        phys[region + 1] = kEntries[t] >> 8;
 
-        for (std::uint32_t log : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 10u, 11u, 12u})
-            ref.WriteBlock(phys[log], image.data() + log * kBlockBytes, kPageBytes);
+        for (std::uint32_t log = 1; log <= region + 6; ++log)
+            if (log != region) ref.WriteBlock(phys[log], image.data() + log * kBlockBytes, kPageBytes);
 
         // Boot header: the ex-header of block 0 (its values at 32 + 8k for
         // logical blocks 0..3 and the last at 108) XORed into offset 24.
@@ -243,6 +250,8 @@ TEST_P(MtkJhlFdm5Job, FileSystemWithMappingTablesOnFourSockets) {
             for (int k = 0; k < 3; ++k) PutLe(space, at + 4 * k, e == 0 ? value[5] : 0, 4);
         }
         std::fill(space.begin() + 128, space.begin() + 144, 0xFF);
+        if (uAndB)  // the U-Image and the B-Image by their first and last table indexes
+            for (std::uint32_t k = 0; k < 4; ++k) PutLe(space, 128 + 4 * k, value[6 + k / 2], 4);
         std::fill(space.begin() + 192, space.begin() + 268, 0x00);
         std::uint32_t sum = 0;
         for (int w = 0; w < 67; ++w)
@@ -253,25 +262,38 @@ TEST_P(MtkJhlFdm5Job, FileSystemWithMappingTablesOnFourSockets) {
         ref.dev.WritePageRaw(phys[4], 1, space.data());
 
         std::vector<std::uint8_t> list = page(4, 2);
-        for (std::uint32_t rec = 0; rec < 10; ++rec) PutLe(list, 16 * rec + 8, rec == 1 ? value[5] : 0, 4);
+        for (std::uint32_t rec = 0; rec < 10; ++rec)  // the U-Image (record 2) keeps the image's record
+            if (!uAndB || rec != 2) PutLe(list, 16 * rec + 8, rec == 1 ? value[5] : 0, 4);
         PutLe(list, 160, 2, 4);
         NormalSpare(list);
         SwapPairs(list);
         ref.dev.WritePageRaw(phys[4], 2, list.data());
 
         // Mapping table: per replacement the slot of its data block and its group's next ordinal.
-        std::vector<std::uint8_t> table = page(7, 0);
+        std::vector<std::uint8_t> table = page(region + 1, 0);
         for (const auto& r : records) {
             PutLe(table, 2 * r[0], r[2] / 2, 2);
             PutLe(table, 600 - 16 + 2 * r[1], r[2] / 2 + 1, 2);
         }
         PatternSpare(table);
         SwapPairs(table);
-        ref.dev.WritePageRaw(phys[7], 0, table.data());
+        ref.dev.WritePageRaw(phys[region + 1], 0, table.data());
 
         EXPECT_TRUE(DumpMatches(SocketDumpFile("fdm5", s), ref.dev));
     }
 }
+
+class MtkJhlFdm5Job : public Fdm5Job, public ::testing::WithParamInterface<std::uint32_t> {};
+
+// Both revisions lay this image out alike: without U-Image, B-Image or
+// rotated partitions they differ only in how they reach the same bytes.
+TEST_P(MtkJhlFdm5Job, FileSystemWithMappingTablesOnFourSockets) {
+    FileSystemWithMappingTablesOnFourSockets(GetParam(), false);
+}
+
+// V306: a U-Image before a last B-Image leaves both out of the space entries
+// and counts, gives them the extent slots, and keeps the U-Image's list record.
+TEST_F(Fdm5Job, V306UImageBeforeABImageOnFourSockets) { FileSystemWithMappingTablesOnFourSockets(0xb9, true); }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, MtkJhlFdm5Job, ::testing::Values(0xb2u, 0xb9u),
                          [](const auto& i) { return i.param == 0xb2u ? std::string("jhl") : std::string("v306"); });

@@ -175,7 +175,8 @@ TEST_F(MtkJhlV310Job, ImFilePlacedAroundEachSocketsBadBlocksWithItsGeneratedPage
         RefDevice ref(kSocketBad[s - 1]);
         const Placement p(ref.badSet);
         for (const auto& [log, block] : p.phys)
-            for (std::uint32_t pg = 0; pg < kPpb; ++pg) ref.dev.WritePageRaw(block, pg, SectorPage(image, log, pg).data());
+            for (std::uint32_t pg = 0; pg < kPpb; ++pg)
+                ref.dev.WritePageRaw(block, pg, SectorPage(image, log, pg).data());
 
         // A generated page: the image page with these values of the target, a code in every sector.
         auto generate = [&](std::uint32_t log, std::uint32_t pg, auto&& fill) {
@@ -214,7 +215,8 @@ TEST_F(MtkJhlV310Job, ImFilePlacedAroundEachSocketsBadBlocksWithItsGeneratedPage
             for (std::uint32_t w = 0; w < 67; ++w) sum += GetLe32(page, 4 * w);
             PutLe32(page, 4 * 67, sum);
         });
-        generate(kCode[1].start, 0, [&](std::vector<std::uint8_t>& page) {  // map page: positions of the following blocks
+        // Map page: the positions of the blocks following the image's first.
+        generate(kCode[1].start, 0, [&](std::vector<std::uint8_t>& page) {
             for (std::uint32_t k = 0; k < kCode[1].count; ++k) PutLe32(page, 4 * k, p.pos.at(kCode[1].start + k + 1));
         });
 
