@@ -179,6 +179,7 @@ protected:
     // Fetches one page's data for program (free pages skipped, image marks checked)
     // or verify and takes out the sockets without data; false = skip the page.
     bool PageBegin(ImagePageInfo& info, u32 block, u32 page, bool program, StdNandPage& pg, DutsRestore& restore);
+    bool ProgrammedOn(u32 socket, u32 block, u32 page, const ImagePageInfo& info);
     void PageDataSend(const StdNandPage& pg);
     u32 ProgramPageStd(ImagePageInfo& info, u32 block, u32* dieBlocks, u32 page, const StdNandPage& pg);
     void ProgStatusCompareSet();

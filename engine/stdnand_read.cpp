@@ -6,6 +6,20 @@
 #include "stdnand.h"
 #include "stdnand_steps.h"
 
+// Where the scheme gives the read socket no block (all ones), the engine
+// addresses the logical block's own number there, as program and verify do:
+// only a page the scheme gives that socket data for (a table page placed so)
+// is the block's own. Any other page there holds another block's data or
+// none, so its window is left as it was, as program and verify leave the
+// socket out of it.
+bool StdNand::ProgrammedOn(u32 socket, u32 block, u32 page, const ImagePageInfo& info) {
+    ImagePageInfo probe = info;
+    DATA_MODE_E mode = DATA_MODE_IMAGE;
+    u8* data[4] = {};
+    m_bb_mgr_p->PageDataGet(block, page, mode, data, probe);
+    return (CheckDutlife(mode, data) & socket) != 0;
+}
+
 u32 StdNand::Read(ImagePageInfo& info) {
     const u32 first = info.firstBlock;
     const u32 end = BlockEnd(info, m_bb_mgr_p->NumBlocksReadGet());
@@ -23,12 +37,18 @@ u32 StdNand::Read(ImagePageInfo& info) {
         }
         u32 phys[4], dieBlocks[4], dieIdx[4];
         BlockNumTranslate(block, phys, dieBlocks, dieIdx);
+        const u32 sockets = SocketsOf(phys);
         r = ForEachDie(*this, dieIdx, [&]() -> u32 {
+            // The data port reads the lowest active socket.
+            const u32 active = theLM_Phapi.ActiveDUTMaskGet() & 0xFu;
+            const u32 readSocket = active & (~active + 1);
+            const bool hasBlock = !readSocket || (sockets & readSocket);
             for (u32 p = 0; p < m_PagesPerBlock; ++p) {
                 u8* dst = nullptr;
                 u32 words = m_bb_mgr_p->NumWordsReadPerPageGet(block, p);
                 m_bb_mgr_p->PageDataGetRead(block, p, dst, info);
                 if (!dst) continue;
+                if (!hasBlock && !ProgrammedOn(readSocket, block, p, info)) continue;
                 if (PageReadSetup(block, dieBlocks, p, true)) return 12;
                 // Never write past the window's last byte.
                 if (info.pLast && dst + static_cast<size_t>(words) * wb > info.pLast + 1)

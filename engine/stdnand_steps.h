@@ -51,16 +51,21 @@ inline u32 BlockEnd(const ImagePageInfo& info, u32 limit) {
 // Socket bits of a page-engine result word: bit i (differs) or bit i + 4 (fails outright).
 inline u8 DutMaskOfResult(u32 result) { return static_cast<u8>((result | (result >> 4)) & 0xF); }
 
-// The sockets on which the scheme gives a logical block a device block. An
-// all-ones entry leaves a socket nothing of that block to check or erase:
-// the engine would address the logical block's own number there.
-inline u32 SocketsWithBlock(StdNand& e, u32 block) {
-    u32 phys[4], dieBlocks[4];
-    e.BlockNumTranslate(block, phys, dieBlocks, nullptr);
+// The sockets a translation gives a device block. An all-ones entry leaves a
+// socket nothing of that block to check, erase or read: the
+// engine would address the logical block's own number there.
+inline u32 SocketsOf(const u32 phys[4]) {
     u32 sockets = 0;
     for (u32 i = 0; i < 4; ++i)
         if (phys[i] != 0xFFFFFFFFu) sockets |= 1u << i;
     return sockets;
+}
+
+// The sockets on which the scheme gives a logical block a device block.
+inline u32 SocketsWithBlock(StdNand& e, u32 block) {
+    u32 phys[4], dieBlocks[4];
+    e.BlockNumTranslate(block, phys, dieBlocks, nullptr);
+    return SocketsOf(phys);
 }
 
 // Takes out, for one page or block, the active sockets that get no data;

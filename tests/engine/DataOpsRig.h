@@ -29,6 +29,7 @@ struct TestSchemeConfig {
     bool disturb = false;                     // BBMDisturbBlankCheck
     u32 onChipEcc = 0;                        // QueryExpOnChipECCState for every block
     std::set<std::pair<u32, int>> noBlock = {};  // {block, DUT index}: translated to all ones
+    std::set<std::pair<u32, u32>> pagesWithoutBlock = {};  // {block, page}: data even where noBlock
 };
 inline TestSchemeConfig g_scheme;
 
@@ -59,6 +60,15 @@ public:
             mode = DATA_MODE_BUFFERS;
             if (g_scheme.nullDut >= 0) data[g_scheme.nullDut] = nullptr;
         }
+        // No data for a socket without a device block, but for the pages placed at the block's own number.
+        if (g_scheme.pagesWithoutBlock.count({blk, page})) return 0;
+        for (int i = 0; i < 4; ++i)
+            if (g_scheme.noBlock.count({blk, i})) {
+                if (mode == DATA_MODE_IMAGE)
+                    for (int k = 1; k < 4; ++k) data[k] = data[0];
+                mode = DATA_MODE_BUFFERS;
+                data[i] = nullptr;
+            }
         return 0;
     }
     u32 PageDataGetRead(u32 blk, u32 page, u8*& dst, ImagePageInfo& info) override {

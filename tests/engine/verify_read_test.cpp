@@ -122,6 +122,29 @@ TEST_P(VerifyRead, ReadWithoutDestinationsReadsNothing) {
     EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](u8 b) { return b == 0; }));
 }
 
+// The data port reads the lowest active socket, DUT 0. Where the scheme gives
+// it no block (all ones) the read would fetch the logical block's own number
+// there, another block's data: those pages' window is left as it was, as
+// program and verify leave the socket out of them. A page the scheme gives
+// that socket data for is placed at that number (a table page) and is read;
+// a block only another socket lacks is read as ever.
+TEST_P(VerifyRead, ReadLeavesPagesTheReadSocketHasNoBlockForUnread) {
+    Make(kTestScheme);
+    Programmed(3);
+    g_scheme.noBlock = {{1, 0}, {2, 1}};
+    g_scheme.pagesWithoutBlock = {{1, 4}};
+    std::vector<u8> back(img.size(), 0);
+    ImagePageInfo w = rig::EngineRig::Window(back, 0, 0, 3);
+    EXPECT_EQ(r->engine->Read(w), 0u);
+    const size_t block = r->BlockBytes(), page = r->PageBytes();
+    const auto zero = [](u8 b) { return b == 0; };
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + block, img.begin()));
+    EXPECT_TRUE(std::all_of(back.begin() + block, back.begin() + block + 4 * page, zero));
+    EXPECT_TRUE(std::equal(back.begin() + block + 4 * page, back.begin() + block + 5 * page, img.begin() + block + 4 * page));
+    EXPECT_TRUE(std::all_of(back.begin() + block + 5 * page, back.begin() + 2 * block, zero));
+    EXPECT_TRUE(std::equal(back.begin() + 2 * block, back.end(), img.begin() + 2 * block));
+}
+
 TEST_P(VerifyRead, ReadSetUpTimeOutOnEverySocketEndsWithTwelve) {
     Make();
     Programmed(1);
