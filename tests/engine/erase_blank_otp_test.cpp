@@ -182,6 +182,39 @@ TEST_P(EraseBlank, EraseThroughTheSchemeLeavesOutSocketsWithoutABlock) {
     EXPECT_TRUE(r->host.DutFails().empty());
 }
 
+// The scheme may place a page of a logical block at the block's own number on
+// a socket it gives no device block there (a table page): that socket is
+// blank-checked and erased there like any other, or old data would be
+// programmed over. Logical 3 has no block on any socket but its page 2 is
+// placed so; DUT 0's logical 2 has no block and no page, and stays out.
+TEST_P(EraseBlank, BlankCheckCoversTablePagesOfASocketWithoutABlock) {
+    Make(kTestScheme);
+    g_scheme.noBlock = {{2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}};
+    g_scheme.pagesWithoutBlock = {{3, 2}};
+    StdNand& e = Power();
+    ASSERT_EQ(e.Erase(), 0u);
+    Dirty(0, 2, 1);
+    Dirty(0, 3, 1);
+    EXPECT_EQ(e.BlankCheck(), 0u);
+    ASSERT_EQ(r->host.DutFails().size(), 1u);
+    EXPECT_TRUE(HasFail(BLANK_CHECK, 0x1, (3u << 12) | 1));
+}
+
+TEST_P(EraseBlank, EraseThroughTheSchemeCoversTablePagesOfASocketWithoutABlock) {
+    rig::DeviceSpec spec = rig::Small16();
+    spec.parms.AlgFlags |= 1u;
+    Make(kTestScheme, spec);
+    g_scheme.noBlock = {{2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}};
+    g_scheme.pagesWithoutBlock = {{3, 2}};
+    StdNand& e = Power();
+    Dirty(0, 2);
+    for (int dut = 0; dut < 4; ++dut) Dirty(dut, 3, 1);
+    EXPECT_EQ(e.Erase(), 0u);
+    EXPECT_FALSE(r->Device(0).BlockErased(2));
+    for (int dut = 0; dut < 4; ++dut) EXPECT_TRUE(r->Device(dut).BlockErased(3)) << dut;
+    EXPECT_TRUE(r->host.DutFails().empty());
+}
+
 // The disturb window comes first from the host's heap, then the page engine's all-0xFF page.
 struct NoMemoryCase {
     u64 failingAlloc;
