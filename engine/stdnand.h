@@ -8,6 +8,7 @@
 class BadBlockMgr;
 struct StdNandPage;
 class DutsRestore;
+struct BlockProbe;
 
 struct NAND_OTP_Sector {
     u32 hostSector;
@@ -125,6 +126,10 @@ public:
 
     // Program, verify, blank check and erase helpers.
     u32 CheckDutlife(DATA_MODE_E mode, u8* const* data);
+    // The sockets a logical block is blank-checked and erased on: those the
+    // scheme gives a device block, and those it gives none (all ones) but
+    // data for a page of it, placed at the block's own number.
+    u32 SocketsWithBlock(u32 block, BlockProbe& probe);
     u32 CheckBlockFreePages(ImagePageInfo& info, u32 block);
     void CheckImageBadBlkmark(u32 words, u8* const* data, DATA_MODE_E mode, u32 block, u32 page, const u16* table);
     u32 PageVerifyGang(u32 block, u32 page, const u8* data, u32 words);
@@ -179,7 +184,8 @@ protected:
     // Fetches one page's data for program (free pages skipped, image marks checked)
     // or verify and takes out the sockets without data; false = skip the page.
     bool PageBegin(ImagePageInfo& info, u32 block, u32 page, bool program, StdNandPage& pg, DutsRestore& restore);
-    bool ProgrammedOn(u32 socket, u32 block, u32 page, const ImagePageInfo& info);
+    // Which of these sockets the scheme gives the page data.
+    u32 ProgrammedOn(u32 sockets, u32 block, u32 page, const ImagePageInfo& info);
     void PageDataSend(const StdNandPage& pg);
     u32 ProgramPageStd(ImagePageInfo& info, u32 block, u32* dieBlocks, u32 page, const StdNandPage& pg);
     void ProgStatusCompareSet();

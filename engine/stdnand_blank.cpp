@@ -19,12 +19,12 @@ struct DisturbWindow {
 };
 }  // namespace
 
-// Blank-checks a block only on the sockets that have a device block for it
-// and, with the disturb selection, will get data in it; the sockets taken
+// Blank-checks a block only on the sockets it is checked on (SocketsWithBlock)
+// and, with the disturb selection, that will get data in it; the sockets taken
 // out come back through restore.
-static Disturb DisturbSelect(StdNand& e, BadBlockMgr* scheme, DisturbWindow* dw, u32 block, u32 blockBytes,
-                             DutsRestore& restore) {
-    u32 sockets = SocketsWithBlock(e, block);
+static Disturb DisturbSelect(StdNand& e, BadBlockMgr* scheme, DisturbWindow* dw, BlockProbe& probe, u32 block,
+                             u32 blockBytes, DutsRestore& restore) {
+    u32 sockets = e.SocketsWithBlock(block, probe);
     if (dw && sockets) {
         dw->info.imgOffset = block * blockBytes;
         dw->info.firstBlock = block;
@@ -62,9 +62,11 @@ u32 StdNand::BlankCheck() {
 // selection, the disturb selection, then check(block, dieBlocks) per die.
 template <class Window, class PageCheck>
 u32 StdNand::BlankCheckBlocks(Window* dw, u32 offset, PageCheck check) {
+    BlockProbe probe;
     return ForEachSelectedBlock(SECTOR_LIST_PROGRAM, 0, m_bb_mgr_p->NumBlocksProgGet(), offset, [&](u32 block) -> u32 {
         DutsRestore restore(*this);
-        if (DisturbSelect(*this, m_bb_mgr_p, dw, block, m_PagesPerBlock * m_PageBytes, restore) == Disturb::Skip)
+        if (DisturbSelect(*this, m_bb_mgr_p, dw, probe, block, m_PagesPerBlock * m_PageBytes, restore) ==
+            Disturb::Skip)
             return 0;
         return ForEachBlockDie(block, [&](u32* dieBlocks, u32*) { return check(block, dieBlocks); });
     });

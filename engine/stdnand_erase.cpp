@@ -79,9 +79,11 @@ u32 StdNand::EraseUsingBBM() {
     port::dbgprintf("StdNand::EraseUsingBBM()\n");
     const u32 n = m_bb_mgr_p->NumBlocksProgGet();
     CeSet(0);
+    BlockProbe probe;
     u32 r = ForEachSelectedBlock(SECTOR_LIST_ERASE, 0, n, m_SectorOffset, [&](u32 block) {
-        // A socket without a device block for this one keeps its blocks (a bad block's marks among them).
-        const u32 sockets = SocketsWithBlock(*this, block);
+        // A socket without a device block for this one keeps its blocks (a bad
+        // block's marks among them), unless the scheme places a page there.
+        const u32 sockets = SocketsWithBlock(block, probe);
         DutsRestore restore(*this);
         if (sockets == 0 || !KeepSocketsWithData(*this, sockets, restore)) return 0u;
         return ForEachBlockDie(block, [&](u32* dieBlocks, u32* phys) {

@@ -12,12 +12,12 @@
 // is the block's own. Any other page there holds another block's data or
 // none, so its window is left as it was, as program and verify leave the
 // socket out of it.
-bool StdNand::ProgrammedOn(u32 socket, u32 block, u32 page, const ImagePageInfo& info) {
+u32 StdNand::ProgrammedOn(u32 sockets, u32 block, u32 page, const ImagePageInfo& info) {
     ImagePageInfo probe = info;
     DATA_MODE_E mode = DATA_MODE_IMAGE;
     u8* data[4] = {};
     m_bb_mgr_p->PageDataGet(block, page, mode, data, probe);
-    return (CheckDutlife(mode, data) & socket) != 0;
+    return CheckDutlife(mode, data) & sockets;
 }
 
 u32 StdNand::Read(ImagePageInfo& info) {

@@ -2,6 +2,8 @@
 // erase units: one page's data as the scheme gives it, socket restore, host
 // buffers and the per-die loop.
 #pragma once
+#include <optional>
+
 #include "HostBuffer.h"
 #include "LM_Phapi.h"
 #include "stdnand.h"
@@ -61,12 +63,13 @@ inline u32 SocketsOf(const u32 phys[4]) {
     return sockets;
 }
 
-// The sockets on which the scheme gives a logical block a device block.
-inline u32 SocketsWithBlock(StdNand& e, u32 block) {
-    u32 phys[4], dieBlocks[4];
-    e.BlockNumTranslate(block, phys, dieBlocks, nullptr);
-    return SocketsOf(phys);
-}
+// The one-block window through which blank check and erase ask the scheme
+// for the pages of a block without a device block on some socket; opened on
+// first need.
+struct BlockProbe {
+    std::optional<HostBuffer> buf;
+    ImagePageInfo info;
+};
 
 // Takes out, for one page or block, the active sockets that get no data;
 // false = no socket is left for it (the page or block is skipped).
