@@ -346,6 +346,36 @@ TEST(Imx51Engine, TablePagesInPageZeroOfTheLastTwoBlocks) {
     EXPECT_TRUE(r.DevicesClean());
 }
 
+// The table blocks translate to all ones on every socket, yet their table
+// pages go to the device's last two blocks: erased through the scheme and
+// blank-checked there, or a table page holding old data would be programmed
+// over. Socket 2's factory bad block keeps its marks.
+TEST(Imx51Engine, TableBlocksWithOldDataAreErasedAndBlankChecked) {
+    rig::DeviceSpec spec = rig::Large8();
+    spec.parms.AlgFlags |= 1u;
+    rig::EngineRig r(spec);
+    r.host.SetSetting("Bad block handling type", kId);
+    SetPartitions(r.host, {{0x20000, 0x5FFFF, 0x30000}});
+    const std::set<u32> bad[4] = {{}, {2}, {1, 8, 10}, {5, 700, 2045}};
+    for (int i = 0; i < 4; ++i) r.SetFactoryBad(i, bad[i]);
+    StdNand* e = r.StartPowered();
+    ASSERT_NE(e, nullptr);
+
+    const Bytes old(kPage, 0x00);
+    for (int i = 0; i < 4; ++i)
+        for (u32 b : {2046u, 2047u}) r.Device(i).WritePageRaw(b, 0, old.data());
+    ASSERT_EQ(e->Erase(), 0u);
+    for (int i = 0; i < 4; ++i)
+        for (u32 b : {2046u, 2047u}) EXPECT_TRUE(r.Device(i).BlockErased(b)) << i << " " << b;
+    EXPECT_FALSE(r.Device(2).BlockErased(1));
+    EXPECT_TRUE(r.host.DutFails().empty());
+
+    r.Device(1).WritePageRaw(2047, 0, old.data());
+    EXPECT_EQ(e->BlankCheck(), 0u);
+    ASSERT_EQ(r.host.DutFails().size(), 1u);
+    EXPECT_EQ(r.host.DutFails()[0].mask, 0x2);
+}
+
 // This device has 4096-byte main areas.
 TEST(Imx51Engine, RefusedOnThisDeviceAfterItsDebugLine) {
     rig::EngineRig r(rig::ThisDevice());
