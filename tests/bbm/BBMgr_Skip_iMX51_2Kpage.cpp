@@ -305,15 +305,21 @@ TEST(Imx51Lifecycle, DestructorLineAndNothingLeft) {
 }  // namespace
 
 namespace {
+// The scheme with the partition example selecting blocks 1 and 2, these
+// factory bad blocks on the four sockets, powered.
+StdNand* StartPartitioned(rig::EngineRig& r, const std::set<u32> (&bad)[4]) {
+    r.host.SetSetting("Bad block handling type", kId);
+    SetPartitions(r.host, {{0x20000, 0x5FFFF, 0x30000}});
+    for (int i = 0; i < 4; ++i) r.SetFactoryBad(i, bad[i]);
+    return r.StartPowered();
+}
+
 // Through the engine on the 8-bit 2048 + 64 record: four sockets with their
 // own bad blocks, the partition example selecting blocks 1 and 2.
 TEST(Imx51Engine, TablePagesInPageZeroOfTheLastTwoBlocks) {
     rig::EngineRig r(rig::Large8());
-    r.host.SetSetting("Bad block handling type", kId);
-    SetPartitions(r.host, {{0x20000, 0x5FFFF, 0x30000}});
     const std::set<u32> bad[4] = {{}, {2}, {1, 8, 10}, {5, 700, 2045}};
-    for (int i = 0; i < 4; ++i) r.SetFactoryBad(i, bad[i]);
-    StdNand* e = r.StartPowered();
+    StdNand* e = StartPartitioned(r, bad);
     ASSERT_NE(e, nullptr);
 
     // Erased spare areas: no image page carries a bad block mark.
@@ -354,11 +360,8 @@ TEST(Imx51Engine, TableBlocksWithOldDataAreErasedAndBlankChecked) {
     rig::DeviceSpec spec = rig::Large8();
     spec.parms.AlgFlags |= 1u;
     rig::EngineRig r(spec);
-    r.host.SetSetting("Bad block handling type", kId);
-    SetPartitions(r.host, {{0x20000, 0x5FFFF, 0x30000}});
     const std::set<u32> bad[4] = {{}, {2}, {1, 8, 10}, {5, 700, 2045}};
-    for (int i = 0; i < 4; ++i) r.SetFactoryBad(i, bad[i]);
-    StdNand* e = r.StartPowered();
+    StdNand* e = StartPartitioned(r, bad);
     ASSERT_NE(e, nullptr);
 
     const Bytes old(kPage, 0x00);
