@@ -21,11 +21,7 @@ constexpr u32 kEntryBytes = 4;
 
 class BBMgrFS : public BadBlockMgr {
 public:
-    BBMgrFS(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 page_size, u32 spare_sz,
-            FlashProgAPI* api, u8 dev_width, u32 die_start, u32 die_img_start, u32 die_end, u32 die_img_end,
-            u32 dev_user_max, u32 bb_mark_offset)
-        : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width,
-                      die_start, die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset) {}
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgrFS() override;
 
     void Initialize() override;

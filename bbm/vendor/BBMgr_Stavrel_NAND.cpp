@@ -38,11 +38,7 @@ constexpr char kMarkers[kTableBlocks][kMarkerLen + 1] = {"fN0i", "bB0t", "t1Bb",
 
 class BBMgr_Stavrel_NAND : public BadBlockMgr {
 public:
-    BBMgr_Stavrel_NAND(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 page_size,
-                       u32 spare_sz, FlashProgAPI* api, u8 dev_width, u32 die_start, u32 die_img_start, u32 die_end,
-                       u32 die_img_end, u32 dev_user_max, u32 bb_mark_offset)
-        : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, page_size, spare_sz, api, dev_width,
-                      die_start, die_img_start, die_end, die_img_end, dev_user_max, bb_mark_offset) {}
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Stavrel_NAND() override;
 
     void Initialize() override;
